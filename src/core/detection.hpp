@@ -1,0 +1,27 @@
+#pragma once
+
+// Pieces of fit_predict shared between its source files.
+
+#include <cstdint>
+#include <vector>
+
+#include "zyrt_core.hpp"
+
+namespace zyrt {
+
+// The strength order: stronger nodes first, equal strengths by larger id first.
+// Strengths are compared exactly, so this is a strict total order.
+inline bool precedes(const std::vector<double>& strength, NodeId u, NodeId v) {
+    if (strength[u] > strength[v]) return true;
+    return strength[u] == strength[v] && u > v;
+}
+
+// All node ids, sorted by the strength order.
+std::vector<NodeId> strength_order(const std::vector<double>& strength);
+
+// Weighted label propagation: sweeps in sweep_order, rewriting labels in place,
+// until a sweep changes nothing or max_iter (>= 1) sweeps have run.
+void propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
+                      const std::vector<NodeId>& sweep_order, std::int32_t max_iter);
+
+}  // namespace zyrt
