@@ -12,6 +12,26 @@
 
 namespace py = pybind11;
 
+// C API entry points that some older CPython 3 releases lack (3.6 is the oldest
+// checked). Weak references let the loader map it there anyway, so that the entry
+// point runs and refuses the interpreter with the version message, instead of
+// the loader failing on an undefined symbol. Under 3.13 they resolve as usual.
+#pragma weak PyCMethod_New
+#pragma weak PyFrame_GetBack
+#pragma weak PyFrame_GetCode
+#pragma weak PyIndex_Check
+#pragma weak PyInterpreterState_Get
+#pragma weak PyInterpreterState_GetDict
+#pragma weak PyInterpreterState_Main
+#pragma weak PyObject_ClearManagedDict
+#pragma weak PyObject_Vectorcall
+#pragma weak PyObject_VisitManagedDict
+#pragma weak PyThreadState_GetUnchecked
+#pragma weak PyThread_tss_create
+#pragma weak PyThread_tss_delete
+#pragma weak PyThread_tss_get
+#pragma weak PyThread_tss_set
+
 namespace {
 
 // The model of an instance whose __init__ completed. pybind11 would hand a
