@@ -17,6 +17,10 @@ $(VENV)/.ready: pyproject.toml scripts/find-python
 	$(PY) -m pip install --quiet --upgrade pip
 	$(PY) -m pip install --quiet "scikit-build-core>=0.10" "pybind11>=3.0,<3.1" cmake ninja \
 		"pytest>=8" "hypothesis>=6"
+	@# The package's runtime and optional libraries, so that every adapter and
+	@# the plots are tested, and mypy for the type checks.
+	$(PY) -m pip install --quiet "numpy>=1.26" "matplotlib>=3.8" "networkx>=3.2" "igraph>=0.11" \
+		"scipy>=1.11" "mypy>=1.10"
 	touch $@
 
 install: $(VENV)/.ready

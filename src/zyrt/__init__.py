@@ -1,0 +1,17 @@
+"""Deterministic community detection for undirected graphs.
+
+detect() takes a graph in the form you have it and returns a Partition in
+your own node labels; the zyrt command does the same for edge list files.
+"""
+
+from importlib.metadata import PackageNotFoundError, version
+
+from .karate_club import KarateClub, karate_club
+from .partition import Partition, detect
+
+try:
+    __version__ = version("zyrt")
+except PackageNotFoundError:  # imported from a source tree, not installed
+    __version__ = "unknown"
+
+__all__ = ["KarateClub", "Partition", "__version__", "detect", "karate_club"]

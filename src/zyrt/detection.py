@@ -1,0 +1,53 @@
+"""Running the detector on dense node ids, with its result as arrays."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+import numpy as np
+import numpy.typing as npt
+
+import _zyrt_core
+
+_INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
+
+
+@dataclass(frozen=True)
+class Assignment:
+    """The detector's answer for nodes 0 .. n-1."""
+
+    node_order: npt.NDArray[np.int64]  # node ids in the order the detector listed them
+    community: npt.NDArray[np.int64]  # community[id], numbered 0, 1, ...
+
+    @property
+    def community_count(self) -> int:
+        return int(self.community.max()) + 1 if self.community.size else 0
+
+    def sizes(self) -> npt.NDArray[np.int64]:
+        """sizes[c]: the number of nodes in community c."""
+        return np.bincount(self.community, minlength=self.community_count)
+
+
+def build_model(node_count: int, edges: npt.NDArray[np.int32]) -> _zyrt_core.ZYRT_Core:
+    """The detector's graph model; edges is an (m, 2) array of ids below node_count.
+
+    The array goes in as it is: converting it to a list first would cost a
+    Python object per edge for the same result.
+    """
+    if edges.size and (int(edges.min()) < 0 or int(edges.max()) >= node_count):
+        raise ValueError(f"edges must join node ids from 0 to {node_count - 1}")
+    return _zyrt_core.ZYRT_Core(node_count, edges)  # type: ignore[arg-type]
+
+
+def detect_communities(model: _zyrt_core.ZYRT_Core, node_count: int, max_iter: int) -> Assignment:
+    if not _INT32_MIN <= max_iter <= _INT32_MAX:
+        raise ValueError(f"max_iter must lie between {_INT32_MIN} and {_INT32_MAX}, not {max_iter}")
+    result = model.fit_predict(max_iter)
+    node_order = np.fromiter(result.keys(), dtype=np.int64, count=len(result))
+    community = np.empty(node_count, dtype=np.int64)
+    community[node_order] = np.fromiter(result.values(), dtype=np.int64, count=len(result))
+    return Assignment(node_order, community)
+
+
+def assign(node_count: int, edges: npt.NDArray[np.int32], max_iter: int) -> Assignment:
+    return detect_communities(build_model(node_count, edges), node_count, max_iter)
+

@@ -1,0 +1,148 @@
+"""Pictures of a result: the graph coloured by community while it is small
+enough to draw legibly, and the distribution of community sizes beyond that.
+
+matplotlib is an optional extra and is imported only here, when a picture is
+asked for. Figures are made without pyplot, so no display is needed.
+"""
+
+from __future__ import annotations
+
+import importlib.util
+import os
+from typing import IO, Any
+
+import numpy as np
+import numpy.typing as npt
+
+from .errors import InputError
+
+GRAPH_DRAWING_LIMIT = 3000  # nodes; larger graphs get the size distribution
+_LABELLED_NODES_LIMIT = 60
+_LAYOUT_ITERATIONS = 60
+_LAYOUT_BLOCK_ROWS = 256
+_PALETTE = "tab20"
+
+
+def check_plot_path(path: str) -> str:
+    """The image format named by path's extension; InputError when matplotlib
+    is missing or cannot write that format."""
+    if importlib.util.find_spec("matplotlib") is None:
+        raise InputError("--plot needs matplotlib: pip install 'zyrt[plot]'")
+    from matplotlib.backend_bases import FigureCanvasBase
+
+    image_format = os.path.splitext(path)[1].lstrip(".").lower()
+    supported = FigureCanvasBase.get_supported_filetypes()
+    if image_format not in supported:
+        raise InputError(
+            f"cannot draw {path!r}: unknown image format; use one of "
+            + ", ".join(f".{extension}" for extension in sorted(supported))
+        )
+    return image_format
+
+
+def draw(
+    file: IO[bytes],
+    image_format: str,
+    title: str,
+    edges: npt.NDArray[np.int32],
+    community: npt.NDArray[np.int64],
+    labels: list[Any],
+) -> None:
+    """Writes the picture for a graph of len(community) nodes to file."""
+    from matplotlib.figure import Figure
+
+    figure = Figure(figsize=(8, 8) if len(community) <= GRAPH_DRAWING_LIMIT else (8, 5), dpi=120)
+    axes = figure.add_subplot()
+    if len(community) <= GRAPH_DRAWING_LIMIT:
+        _draw_graph(axes, edges, community, labels)
+    else:
+        _draw_size_distribution(axes, np.bincount(community))
+    axes.set_title(title)
+    figure.savefig(file, format=image_format, bbox_inches="tight")
+
+
+def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64], labels: list[Any]) -> None:
+    from matplotlib.collections import LineCollection
+
+    node_count = len(community)
+    position = layout(node_count, edges, community)
+    small = node_count <= _LABELLED_NODES_LIMIT
+    axes.add_collection(
+        LineCollection(position[edges], colors="#8c8c8c", linewidths=0.8 if small else 0.3, alpha=0.6, zorder=1)
+    )
+    axes.scatter(
+        position[:, 0],
+        position[:, 1],
+        c=_colours(community),
+        s=260 if small else max(4.0, 4000 / node_count),
+        edgecolors="white",
+        linewidths=0.6,
+        zorder=2,
+    )
+    if small:
+        for (x, y), label in zip(position, labels):
+            axes.annotate(str(label), (x, y), ha="center", va="center", fontsize=7, zorder=3)
+    axes.set_aspect("equal")
+    axes.set_axis_off()
+
+
+def _colours(community: npt.NDArray[np.int64]) -> npt.NDArray[np.float64]:
+    """tab20 pairs a dark and a light shade of each hue: take the ten dark
+    ones first, so that neighbouring community numbers differ in hue."""
+    from matplotlib import colormaps
+
+    palette = colormaps[_PALETTE]
+    order = np.concatenate((np.arange(0, palette.N, 2), np.arange(1, palette.N, 2)))
+    colours: npt.NDArray[np.float64] = palette(order[community % palette.N])
+    return colours
+
+
+def _draw_size_distribution(axes: Any, sizes: npt.NDArray[np.int64]) -> None:
+    bins = np.unique(np.geomspace(1, sizes.max() + 1, 40).astype(np.int64))
+    if bins.size < 2:
+        bins = np.array([1, 2])
+    axes.hist(sizes, bins=bins, color="#3b75af")
+    axes.set_xscale("log")
+    axes.set_yscale("log")
+    axes.set_xlabel("community size (nodes)")
+    axes.set_ylabel("communities")
+
+
+def layout(
+    node_count: int, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64]
+) -> npt.NDArray[np.float64]:
+    """Node positions by Fruchterman and Reingold's force-directed layout,
+    started from the communities placed around a circle so that they come out
+    as visible clusters. Seeded, so the same result gives the same picture."""
+    random = np.random.default_rng(0)
+    communities = int(community.max()) + 1 if node_count else 0
+    angle = 2 * np.pi * np.arange(communities) / max(communities, 1)
+    centre = np.column_stack((np.cos(angle), np.sin(angle))) * (0.0 if communities == 1 else 1.0)
+    position = centre[community] + random.normal(scale=0.3, size=(node_count, 2))
+    if node_count < 2:
+        return position
+    ideal_distance = np.sqrt(4.0 / node_count)
+    temperature = 0.2
+    cooling = temperature / (_LAYOUT_ITERATIONS + 1)
+    u, v = edges[:, 0], edges[:, 1]
+    for _ in range(_LAYOUT_ITERATIONS):
+        displacement = _repulsion(position, ideal_distance)
+        pull = position[u] - position[v]
+        pull *= (np.hypot(pull[:, 0], pull[:, 1]) / ideal_distance)[:, None]
+        np.add.at(displacement, u, -pull)
+        np.add.at(displacement, v, pull)
+        length = np.maximum(np.hypot(displacement[:, 0], displacement[:, 1]), 1e-9)
+        position += displacement * (np.minimum(length, temperature) / length)[:, None]
+        temperature -= cooling
+    return position
+
+
+def _repulsion(position: npt.NDArray[np.float64], ideal_distance: float) -> npt.NDArray[np.float64]:
+    """Every pair of nodes pushes apart with force ideal_distance^2 / distance,
+    summed in blocks of rows to keep the pairwise arrays small."""
+    push = np.empty_like(position)
+    for start in range(0, len(position), _LAYOUT_BLOCK_ROWS):
+        delta = position[start : start + _LAYOUT_BLOCK_ROWS, None, :] - position[None, :, :]
+        squared = np.maximum(np.einsum("ijk,ijk->ij", delta, delta), 1e-6)
+        push[start : start + _LAYOUT_BLOCK_ROWS] = np.einsum("ijk,ij->ik", delta, ideal_distance**2 / squared)
+    return push
