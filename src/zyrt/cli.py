@@ -86,8 +86,8 @@ def _parser() -> argparse.ArgumentParser:
     )
     parser.add_argument(
         "--header", action=argparse.BooleanOptionalAction, default=None,
-        help="say whether the first line is a header (by default: when some column holds a number on "
-        "the second line but not on the first)",
+        help="say whether the first line is a header (by default: when it holds no number and the "
+        "second line does)",
     )
     parser.add_argument("--plot", metavar="FILE", help="draw the communities to an image such as FILE.png (needs matplotlib)")
     parser.add_argument("-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors")
@@ -199,8 +199,8 @@ def _plot(detected: _Detected, path: str, image_format: str, progress: Progress)
     indexed = detected.edge_list.indexed
     assignment = detected.assignment
     title = (
-        f"{detected.edge_list.name}: {assignment.community_count} communities, "
-        f"modularity {detected.modularity:.3f}"
+        f"{detected.edge_list.name}: {indexed.node_count} nodes in {assignment.community_count} "
+        f"communities, modularity {detected.modularity:.3f}"
     )
     with progress.stage("plot", f"drawing {path!r}"), atomic_binary_file(path) as file:
         draw(file, image_format, title, indexed.edges, assignment.community, indexed.label_list())

@@ -3,8 +3,8 @@
 Fields are separated by spaces or tabs, or by commas when the first line that
 is not a comment has one (then quoted CSV fields work too). Blank lines and
 lines starting with '#' or '%' are skipped, and so is a header: by default the
-first line counts as one when some column holds a number on the next line but
-not on it (so "source target" above "1 2", or "from,to,weight" above
+first line counts as one when it holds no number and the next line holds one
+in its columns (so "source target" above "1 2", or "from,to,weight" above
 "a,b,0.5"). Columns after the second (weights and the like) are ignored.
 
 Labels are integers when every label in the file is an integer that fits in 64
@@ -167,11 +167,10 @@ def _starts_with_two_integers(text: str, comma_separated: bool, name: str, line_
 
 
 def _looks_like_header(first: list[str], second: list[str]) -> bool:
-    """A column holding a number on the second line but not on the first."""
-    return any(
-        _NUMBER.fullmatch(below) and not _NUMBER.fullmatch(above)
-        for above, below in zip(first, second)
-    )
+    """No number on the first line, and one below it on the second."""
+    if any(_NUMBER.fullmatch(field) for field in first):
+        return False
+    return any(_NUMBER.fullmatch(field) for field in second[: len(first)])
 
 
 def _has_content(text: str) -> bool:

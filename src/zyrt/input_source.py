@@ -9,7 +9,6 @@ import os
 import sys
 import zlib
 from collections.abc import Callable
-from typing import BinaryIO
 
 from .errors import InputError
 
@@ -50,7 +49,7 @@ def _read_all(
     path: str,
 ) -> bytes:
     compressed = file.peek(len(_GZIP_MAGIC))[: len(_GZIP_MAGIC)] == _GZIP_MAGIC
-    stream: BinaryIO = gzip.GzipFile(fileobj=file, mode="rb") if compressed else file
+    stream: io.BufferedIOBase = gzip.GzipFile(fileobj=file, mode="rb") if compressed else file
     chunks: list[bytes] = []
     try:
         while chunk := stream.read(_READ_BYTES):

@@ -144,7 +144,7 @@ def _parse_integers(
     table -= np.uint8(_ZERO)
     if np.any(table > 9):
         return None
-    values = table[:, 0].astype(np.int64)
+    values: npt.NDArray[np.int64] = table[:, 0].astype(np.int64)
     for column in range(1, width):
         values *= 10
         values += table[:, column]

@@ -18,8 +18,10 @@ from .errors import InputError
 
 GRAPH_DRAWING_LIMIT = 3000  # nodes; larger graphs get the size distribution
 _LABELLED_NODES_LIMIT = 60
-_LAYOUT_ITERATIONS = 60
-_LAYOUT_BLOCK_ROWS = 256
+_LAYOUT_ITERATIONS = 50
+_LAYOUT_BLOCK_ROWS = 512
+_PULL_BETWEEN_COMMUNITIES = 0.3  # of the pull along an edge inside a community
+_GRAVITY = 1.0
 _PALETTE = "tab20"
 
 
@@ -68,13 +70,15 @@ def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[
     position = layout(node_count, edges, community)
     small = node_count <= _LABELLED_NODES_LIMIT
     axes.add_collection(
-        LineCollection(position[edges], colors="#8c8c8c", linewidths=0.8 if small else 0.3, alpha=0.6, zorder=1)
+        LineCollection(
+            list(position[edges]), colors="#8c8c8c", linewidths=0.8 if small else 0.3, alpha=0.6 if small else 0.4, zorder=1
+        )
     )
     axes.scatter(
         position[:, 0],
         position[:, 1],
         c=_colours(community),
-        s=260 if small else max(4.0, 4000 / node_count),
+        s=260 if small else max(6.0, 6000 / node_count),
         edgecolors="white",
         linewidths=0.6,
         zorder=2,
@@ -98,51 +102,74 @@ def _colours(community: npt.NDArray[np.int64]) -> npt.NDArray[np.float64]:
 
 
 def _draw_size_distribution(axes: Any, sizes: npt.NDArray[np.int64]) -> None:
-    bins = np.unique(np.geomspace(1, sizes.max() + 1, 40).astype(np.int64))
-    if bins.size < 2:
-        bins = np.array([1, 2])
-    axes.hist(sizes, bins=bins, color="#3b75af")
+    """How many communities there are of each size, on logarithmic axes."""
+    from matplotlib.ticker import FuncFormatter
+
+    size, count = np.unique(sizes, return_counts=True)
+    axes.vlines(size, 0.8, count, color="#3b75af", linewidth=1)
+    axes.plot(size, count, "o", color="#3b75af", markersize=4)
     axes.set_xscale("log")
     axes.set_yscale("log")
+    axes.set_ylim(bottom=0.8)
+    for axis in (axes.xaxis, axes.yaxis):  # plain numbers rather than powers of ten
+        axis.set_major_formatter(FuncFormatter(_plain_number))
+        axis.set_minor_formatter(FuncFormatter(_plain_number))
     axes.set_xlabel("community size (nodes)")
-    axes.set_ylabel("communities")
+    axes.set_ylabel("communities of that size")
+
+
+def _plain_number(value: float, position: int) -> str:
+    # minor ticks only at 1..5 times a power of ten, to keep labels apart
+    leading = value / 10 ** np.floor(np.log10(value)) if value > 0 else 0
+    return f"{value:g}" if round(leading) in (1, 2, 5) else ""
 
 
 def layout(
     node_count: int, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64]
 ) -> npt.NDArray[np.float64]:
-    """Node positions by Fruchterman and Reingold's force-directed layout,
-    started from the communities placed around a circle so that they come out
-    as visible clusters. Seeded, so the same result gives the same picture."""
+    """Node positions by Fruchterman and Reingold's force-directed layout.
+
+    It starts from the communities placed around a circle, and edges between
+    communities pull less than edges inside one, so communities come out as
+    visible clusters; a pull towards the centre keeps separate components in
+    view. Seeded, so the same result always gives the same picture.
+    """
     random = np.random.default_rng(0)
     communities = int(community.max()) + 1 if node_count else 0
     angle = 2 * np.pi * np.arange(communities) / max(communities, 1)
-    centre = np.column_stack((np.cos(angle), np.sin(angle))) * (0.0 if communities == 1 else 1.0)
-    position = centre[community] + random.normal(scale=0.3, size=(node_count, 2))
+    centre = np.column_stack((np.cos(angle), np.sin(angle)))
+    position = centre[community] + random.normal(scale=0.1, size=(node_count, 2))
     if node_count < 2:
         return position
-    ideal_distance = np.sqrt(4.0 / node_count)
-    temperature = 0.2
+    ideal_distance = np.sqrt(1.0 / node_count)
+    temperature = 0.1
     cooling = temperature / (_LAYOUT_ITERATIONS + 1)
     u, v = edges[:, 0], edges[:, 1]
+    pull_strength = np.where(community[u] == community[v], 1.0, _PULL_BETWEEN_COMMUNITIES) / ideal_distance
     for _ in range(_LAYOUT_ITERATIONS):
-        displacement = _repulsion(position, ideal_distance)
+        displacement = _repulsion(position, ideal_distance**2)
         pull = position[u] - position[v]
-        pull *= (np.hypot(pull[:, 0], pull[:, 1]) / ideal_distance)[:, None]
+        pull *= (np.hypot(pull[:, 0], pull[:, 1]) * pull_strength)[:, None]
         np.add.at(displacement, u, -pull)
         np.add.at(displacement, v, pull)
+        displacement -= _GRAVITY * position
         length = np.maximum(np.hypot(displacement[:, 0], displacement[:, 1]), 1e-9)
         position += displacement * (np.minimum(length, temperature) / length)[:, None]
         temperature -= cooling
     return position
 
 
-def _repulsion(position: npt.NDArray[np.float64], ideal_distance: float) -> npt.NDArray[np.float64]:
-    """Every pair of nodes pushes apart with force ideal_distance^2 / distance,
-    summed in blocks of rows to keep the pairwise arrays small."""
+def _repulsion(position: npt.NDArray[np.float64], strength: float) -> npt.NDArray[np.float64]:
+    """Every pair of nodes pushes apart with force strength / distance, summed
+    in blocks of rows to keep the pairwise arrays small."""
     push = np.empty_like(position)
+    x, y = position[:, 0], position[:, 1]
     for start in range(0, len(position), _LAYOUT_BLOCK_ROWS):
-        delta = position[start : start + _LAYOUT_BLOCK_ROWS, None, :] - position[None, :, :]
-        squared = np.maximum(np.einsum("ijk,ijk->ij", delta, delta), 1e-6)
-        push[start : start + _LAYOUT_BLOCK_ROWS] = np.einsum("ijk,ij->ik", delta, ideal_distance**2 / squared)
+        rows = slice(start, start + _LAYOUT_BLOCK_ROWS)
+        dx = x[rows, None] - x[None, :]
+        dy = y[rows, None] - y[None, :]
+        force = np.maximum(dx * dx + dy * dy, 1e-6)
+        np.divide(strength, force, out=force)
+        push[rows, 0] = (dx * force).sum(axis=1)
+        push[rows, 1] = (dy * force).sum(axis=1)
     return push
