@@ -1,8 +1,10 @@
 """The zyrt command, run as a subprocess the way people run it."""
 
 import gzip
+import io
 import json
 import os
+import pty
 import random
 import subprocess
 import sys
@@ -11,6 +13,8 @@ from pathlib import Path
 import pytest
 
 import _zyrt_core
+from zyrt import cli as cli_module
+from zyrt.progress import Progress
 
 # Two triangles joined by one edge, with text labels and a weight column.
 TRIANGLES = "source,target,weight\nann,bob,1\nbob,cy,2\ncy,ann,1\ndee,eve,1\neve,fay,1\nfay,dee,1\ncy,dee,0.5\n"
@@ -213,3 +217,52 @@ def test_console_script_and_version():
     assert result.returncode == 0
     assert result.stdout.decode().startswith("zyrt ")
     assert "usage: zyrt" in subprocess.run([script, "--help"], capture_output=True, check=False).stdout.decode()
+
+
+def run_with_terminal_stderr(*arguments):
+    """Runs zyrt with standard error on a pseudo-terminal; returns what it showed."""
+    controller, terminal = pty.openpty()
+    process = subprocess.Popen(
+        [sys.executable, "-m", "zyrt", *map(str, arguments)], stdout=subprocess.DEVNULL, stderr=terminal
+    )
+    os.close(terminal)
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(controller, 1 << 16)
+        except OSError:  # the terminal's other end was closed
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(controller)
+    assert process.wait() == 0
+    return shown.decode()
+
+
+def test_progress_on_a_terminal_for_large_inputs_and_never_when_quiet(tmp_path):
+    """Large inputs announce their long stages at once, so this does not
+    depend on how fast the machine is; each line is cleared afterwards."""
+    large = tmp_path / "large.txt"
+    large.write_text("".join(f"{i} {(i * 7 + 1) % 50_000}\n" for i in range(cli_module._LARGE_EDGE_COUNT)))
+    shown = run_with_terminal_stderr(large)
+    assert "\r\x1b[Kzyrt: building the graph model ..." in shown
+    assert "\r\x1b[Kzyrt: detecting communities ..." in shown
+    summary_start = shown.index(f"zyrt: {str(large)!r}:")
+    assert shown[:summary_start].endswith("\r\x1b[K")  # the display is gone before the summary
+    assert run_with_terminal_stderr(large, "--quiet") == ""
+
+
+def test_progress_draws_only_when_shown_and_always_times():
+    stream = io.StringIO()
+    progress = Progress(stream, show=True)
+    with progress.stage("build", "building", announce=True) as report:
+        report(0.25)
+    assert stream.getvalue().startswith("\r\x1b[Kzyrt: building ... 0 s")
+    assert stream.getvalue().endswith("\r\x1b[K")
+    hidden = io.StringIO()
+    silent = Progress(hidden, show=False)
+    with silent.stage("build", "building", announce=True) as report:
+        report(0.5)
+    assert hidden.getvalue() == ""
+    assert set(progress.timings) == set(silent.timings) == {"build"}

@@ -1,0 +1,84 @@
+"""The types that users see: the stub of the native module matches the
+binding, and the package is fully typed."""
+
+import ast
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import _zyrt_core
+
+HERE = Path(__file__).parent
+STUB = Path(sys.modules["_zyrt_core"].__file__).parent / "_zyrt_core-stubs" / "__init__.pyi"
+
+
+def run_mypy(*arguments, cwd):
+    return subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--cache-dir", cwd / ".mypy_cache", *arguments],
+        capture_output=True,
+        text=True,
+        cwd=cwd,
+    )
+
+
+def test_stub_is_installed_where_type_checkers_look(tmp_path):
+    """mypy finds it as a stub package, and stubtest finds nothing missing or extra."""
+    assert STUB.is_file()
+    result = subprocess.run(
+        [sys.executable, "-m", "mypy.stubtest", "_zyrt_core", "zyrt", "--allowlist", HERE / "stubtest_allowlist.txt"],
+        capture_output=True,
+        text=True,
+        cwd=tmp_path,
+    )
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def _signature(function):
+    """Parameter names, annotations and defaults, and the return annotation,
+    with the module prefixes that stubs and docstrings write differently
+    removed."""
+    arguments = function.args
+    parameters = arguments.posonlyargs + arguments.args
+    defaults = [None] * (len(parameters) - len(arguments.defaults)) + arguments.defaults
+    plain = lambda node: re.sub(r"\b(typing|collections\.abc|_zyrt_core)\.", "", ast.unparse(node)) if node else None
+    return [(p.arg, plain(p.annotation), plain(d)) for p, d in zip(parameters, defaults)][1:], plain(function.returns)
+
+
+@pytest.mark.parametrize("name", ["__init__", "fit_predict"])
+def test_stub_signatures_match_the_bindings_own(name):
+    """pybind11 writes each method's signature as the first line of its
+    docstring; stubtest cannot read those, so they are compared here."""
+    docstring_line = getattr(_zyrt_core.ZYRT_Core, name).__doc__.splitlines()[0]
+    from_binding = ast.parse(f"def {docstring_line}: ...").body[0]
+    stub_class = next(node for node in ast.parse(STUB.read_text()).body if isinstance(node, ast.ClassDef))
+    from_stub = next(node for node in stub_class.body if isinstance(node, ast.FunctionDef) and node.name == name)
+    assert _signature(from_stub) == _signature(from_binding)
+
+
+def test_package_and_its_use_type_check_strictly(tmp_path):
+    sample = tmp_path / "sample.py"
+    sample.write_text(
+        "import _zyrt_core\n"
+        "import zyrt\n"
+        "from zyrt.metrics import adjusted_rand_index\n"
+        "partition = zyrt.detect([('a', 'b'), ('b', 'c')], max_iter=10)\n"
+        "reveal_type(partition.membership)\n"
+        "reveal_type(_zyrt_core.ZYRT_Core(3, [(0, 1)]).fit_predict())\n"
+        "largest: int = max(partition.sizes)\n"
+        "score: float = partition.modularity + adjusted_rand_index([1, 2], [3, 4])\n"
+        "club: zyrt.KarateClub = zyrt.karate_club()\n"
+    )
+    package = run_mypy("-p", "zyrt", cwd=tmp_path)
+    assert package.returncode == 0, package.stdout
+    result = run_mypy(sample, cwd=tmp_path)
+    assert result.returncode == 0, result.stdout
+    revealed = result.stdout.replace("builtins.", "")  # older mypy names the module
+    assert 'sample.py:5: note: Revealed type is "dict[str, int]"' in revealed
+    assert 'sample.py:6: note: Revealed type is "dict[int, int]"' in revealed
+
+    wrong = tmp_path / "wrong.py"
+    wrong.write_text("import _zyrt_core\n_zyrt_core.ZYRT_Core(3, [(0, 1)]).fit_predict(max_iter='x')\n")
+    assert 'Argument "max_iter"' in run_mypy(wrong, cwd=tmp_path).stdout
