@@ -237,9 +237,11 @@ def _faction_agreement(detected: _Detected) -> list[str]:
     ]
     names = sorted(set(faction))
     for number in range(detected.assignment.community_count):
-        in_community = [f for f, c in zip(faction, community) if c == number]
-        counts = ", ".join(f"{in_community.count(name)} {name}" for name in names if name in in_community)
-        lines.append(f"  community {number}  {len(in_community)} members: {counts}")
+        inside = sorted(member for member, c in zip(members, community) if c == number)
+        counts = ", ".join(
+            f"{count} {name}" for name in names if (count := sum(factions[m] == name for m in inside))
+        )
+        lines.append(f"  community {number}  ({counts}): " + " ".join(map(str, inside)))
     return lines
 
 

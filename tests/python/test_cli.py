@@ -127,8 +127,13 @@ def test_embedded_karate_club():
     stderr = result.stderr.decode()
     assert stderr.startswith("zyrt: Zachary's karate club: 34 nodes, 78 edges\n")
     assert "adjusted Rand index" in stderr and "normalised mutual information" in stderr
-    communities = {community for _, community in rows(result.stdout)}
-    assert stderr.count("members: ") == len(communities)
+    # each community is listed with its members, as the rows assign them
+    listed = {}
+    for line in stderr.splitlines():
+        if line.startswith("  community "):
+            number, members = line.removeprefix("  community ").split(" ", 1)
+            listed.update((member, number) for member in members.split(": ")[1].split())
+    assert listed == dict(rows(result.stdout))
     assert zyrt("--quiet").stderr == b""
 
 
