@@ -21,7 +21,8 @@ from .detection import Assignment, build_model, detect_communities
 from .edge_list import EdgeList, parse_edge_list
 from .errors import InputError
 from .input_source import STANDARD_INPUT, describe, read_input
-from .karate_club import NAME as KARATE_CLUB, karate_club_edge_list, karate_club_factions
+from .karate_club import NAME as KARATE_CLUB
+from .karate_club import karate_club_edge_list, karate_club_factions
 from .metrics import adjusted_rand_index, modularity, normalized_mutual_information
 from .output import FORMATS, atomic_binary_file, atomic_text_file, format_for, write_rows
 from .progress import Progress
@@ -75,22 +76,35 @@ def _parser() -> argparse.ArgumentParser:
         "recognised, further columns such as weights are ignored, and .gz files are decompressed.",
     )
     parser.add_argument("input", nargs="?", metavar="INPUT", help="edge list file, or - for standard input")
-    parser.add_argument("-o", "--output", metavar="FILE", help="write the rows to FILE instead of standard output")
     parser.add_argument(
-        "-f", "--format", choices=FORMATS, help="rows as tsv (the default), csv or json; "
-        "by default taken from the --output file's extension"
+        "-o", "--output", metavar="FILE", help="write the rows to FILE ('-': standard output, the default)"
     )
     parser.add_argument(
-        "--max-iter", type=_sweep_limit, default=50, metavar="N",
+        "-f",
+        "--format",
+        choices=FORMATS,
+        help="rows as tsv (the default), csv or json; by default taken from the --output file's extension",
+    )
+    parser.add_argument(
+        "--max-iter",
+        type=_sweep_limit,
+        default=50,
+        metavar="N",
         help="at most N label propagation sweeps (default 50)",
     )
     parser.add_argument(
-        "--header", action=argparse.BooleanOptionalAction, default=None,
+        "--header",
+        action=argparse.BooleanOptionalAction,
+        default=None,
         help="say whether the first line is a header (by default: when it holds no number and the "
         "second line does)",
     )
-    parser.add_argument("--plot", metavar="FILE", help="draw the communities to an image such as FILE.png (needs matplotlib)")
-    parser.add_argument("-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors")
+    parser.add_argument(
+        "--plot", metavar="FILE", help="draw the communities to an image such as FILE.png (needs matplotlib)"
+    )
+    parser.add_argument(
+        "-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors"
+    )
     parser.add_argument("--version", action="version", version=f"%(prog)s {__version__}")
     return parser
 
@@ -182,7 +196,11 @@ def _detect(edge_list: EdgeList, max_iter: int, progress: Progress) -> _Detected
 def _write(detected: _Detected, path: str | None, output_format: str, progress: Progress) -> None:
     labels = detected.edge_list.indexed.labels
     order = detected.assignment.node_order
-    nodes = labels[order].tolist() if isinstance(labels, np.ndarray) else [labels[node] for node in order.tolist()]
+    nodes = (
+        labels[order].tolist()
+        if isinstance(labels, np.ndarray)
+        else [labels[node] for node in order.tolist()]
+    )
     communities = detected.assignment.community[order].tolist()
     with progress.stage("write", f"writing {path!r}" if path else "writing"):
         if path is None:
@@ -221,7 +239,9 @@ def _print_summary(
         lines.append(f"  header       {detected.edge_list.header!r} (skipped)")
     if options.input is None:
         lines += _faction_agreement(detected)
-    lines.append("  time         " + ", ".join(f"{stage} {_duration(seconds)}" for stage, seconds in timings.items()))
+    lines.append(
+        "  time         " + ", ".join(f"{stage} {_duration(seconds)}" for stage, seconds in timings.items())
+    )
     stream.write("\n".join(lines) + "\n")
 
 

@@ -3,10 +3,10 @@
 from __future__ import annotations
 
 from dataclasses import dataclass
-import numpy as np
-import numpy.typing as npt
 
 import _zyrt_core
+import numpy as np
+import numpy.typing as npt
 
 _INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
 
@@ -50,4 +50,3 @@ def detect_communities(model: _zyrt_core.ZYRT_Core, node_count: int, max_iter: i
 
 def assign(node_count: int, edges: npt.NDArray[np.int32], max_iter: int) -> Assignment:
     return detect_communities(build_model(node_count, edges), node_count, max_iter)
-

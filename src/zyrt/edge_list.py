@@ -18,7 +18,7 @@ import csv
 import re
 from collections.abc import Callable, Iterable
 from dataclasses import dataclass
-from typing import Any, TypeVar
+from typing import TypeVar
 
 import numpy as np
 import numpy.typing as npt
@@ -182,9 +182,7 @@ def _decode(raw_line: bytes, name: str, line_number: int) -> str:
     try:
         return raw_line.decode("utf-8")
     except UnicodeDecodeError:
-        raise InputError(
-            f"{name}, line {line_number} is not UTF-8 text: {_shown(raw_line)}"
-        ) from None
+        raise InputError(f"{name}, line {line_number} is not UTF-8 text: {_shown(raw_line)}") from None
 
 
 def _shown(line: str | bytes) -> str:

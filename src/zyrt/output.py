@@ -36,7 +36,9 @@ def write_rows(file: IO[str], output_format: str, nodes: Sequence[Any], communit
     if output_format == "csv":
         writer.writerow(("node", "community"))
     for start in range(0, len(nodes), _ROWS_A_WRITE):
-        writer.writerows(zip(nodes[start : start + _ROWS_A_WRITE], communities[start : start + _ROWS_A_WRITE]))
+        writer.writerows(
+            zip(nodes[start : start + _ROWS_A_WRITE], communities[start : start + _ROWS_A_WRITE])
+        )
 
 
 def _write_json(file: IO[str], nodes: Sequence[Any], communities: Sequence[int]) -> None:
@@ -69,7 +71,9 @@ def _replacing(path: str) -> Iterator[str]:
     it, so that a reader never sees half a file and a failure leaves path as
     it was."""
     directory = os.path.dirname(os.path.abspath(path))
-    descriptor, temporary = tempfile.mkstemp(dir=directory, prefix=f".{os.path.basename(path)}.", suffix=".tmp")
+    descriptor, temporary = tempfile.mkstemp(
+        dir=directory, prefix=f".{os.path.basename(path)}.", suffix=".tmp"
+    )
     os.close(descriptor)
     try:
         yield temporary

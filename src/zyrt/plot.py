@@ -7,7 +7,6 @@ asked for. Figures are made without pyplot, so no display is needed.
 
 from __future__ import annotations
 
-import importlib.util
 import os
 from typing import IO, Any
 
@@ -28,9 +27,10 @@ _PALETTE = "tab20"
 def check_plot_path(path: str) -> str:
     """The image format named by path's extension; InputError when matplotlib
     is missing or cannot write that format."""
-    if importlib.util.find_spec("matplotlib") is None:
-        raise InputError("--plot needs matplotlib: pip install 'zyrt[plot]'")
-    from matplotlib.backend_bases import FigureCanvasBase
+    try:
+        from matplotlib.backend_bases import FigureCanvasBase
+    except ImportError:
+        raise InputError("--plot needs matplotlib: pip install 'zyrt[plot]'") from None
 
     image_format = os.path.splitext(path)[1].lstrip(".").lower()
     supported = FigureCanvasBase.get_supported_filetypes()
@@ -63,7 +63,9 @@ def draw(
     figure.savefig(file, format=image_format, bbox_inches="tight")
 
 
-def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64], labels: list[Any]) -> None:
+def _draw_graph(
+    axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64], labels: list[Any]
+) -> None:
     from matplotlib.collections import LineCollection
 
     node_count = len(community)
@@ -71,7 +73,11 @@ def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[
     small = node_count <= _LABELLED_NODES_LIMIT
     axes.add_collection(
         LineCollection(
-            list(position[edges]), colors="#8c8c8c", linewidths=0.8 if small else 0.3, alpha=0.6 if small else 0.4, zorder=1
+            list(position[edges]),
+            colors="#8c8c8c",
+            linewidths=0.8 if small else 0.3,
+            alpha=0.6 if small else 0.4,
+            zorder=1,
         )
     )
     axes.scatter(

@@ -5,13 +5,13 @@ import math
 import subprocess
 import sys
 
+import _zyrt_core
 import igraph
 import networkx as nx
 import numpy as np
 import pytest
 import scipy.sparse
 
-import _zyrt_core
 import zyrt
 
 # Two dense groups with a bridge, a repeated pair and a self-loop, so that

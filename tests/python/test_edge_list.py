@@ -119,7 +119,9 @@ def _integer_edge_list(draw):
     lines = []
     for u, v in draw(st.lists(st.tuples(_label, _label), min_size=1, max_size=40)):
         before, after = draw(_blank), draw(_blank)
-        separator = draw(st.sampled_from([",", " ,", ", "])) if comma else draw(st.sampled_from([" ", "\t", " \t "]))
+        separator = (
+            draw(st.sampled_from([",", " ,", ", "])) if comma else draw(st.sampled_from([" ", "\t", " \t "]))
+        )
         # (a leading zero must not take a label past the 18 digits read here)
         u_text = draw(st.sampled_from(["{}", "+{}", "0{}"])).format(u) if 0 <= u < 10**17 else str(u)
         extra = draw(st.sampled_from(["", separator + "0.5", separator + "w" + separator + "x"]))
@@ -158,7 +160,11 @@ def test_vectorised_reader_with_commas_wants_two_whole_fields(data):
 
 
 @settings(max_examples=200, deadline=None)
-@given(st.lists(st.integers(-(2**62), 2**62) | st.integers(-3, 40), min_size=2, max_size=60).filter(lambda x: len(x) % 2 == 0))
+@given(
+    st.lists(st.integers(-(2**62), 2**62) | st.integers(-3, 40), min_size=2, max_size=60).filter(
+        lambda x: len(x) % 2 == 0
+    )
+)
 def test_integer_labels_map_like_hashable_labels(flat):
     """The table and sorting paths for integer labels agree with the plain
     dictionary in order of first appearance."""

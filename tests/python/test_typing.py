@@ -7,9 +7,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-import pytest
-
 import _zyrt_core
+import pytest
 
 HERE = Path(__file__).parent
 STUB = Path(sys.modules["_zyrt_core"].__file__).parent / "_zyrt_core-stubs" / "__init__.pyi"
@@ -28,7 +27,15 @@ def test_stub_is_installed_where_type_checkers_look(tmp_path):
     """mypy finds it as a stub package, and stubtest finds nothing missing or extra."""
     assert STUB.is_file()
     result = subprocess.run(
-        [sys.executable, "-m", "mypy.stubtest", "_zyrt_core", "zyrt", "--allowlist", HERE / "stubtest_allowlist.txt"],
+        [
+            sys.executable,
+            "-m",
+            "mypy.stubtest",
+            "_zyrt_core",
+            "zyrt",
+            "--allowlist",
+            HERE / "stubtest_allowlist.txt",
+        ],
         capture_output=True,
         text=True,
         cwd=tmp_path,
@@ -43,8 +50,17 @@ def _signature(function):
     arguments = function.args
     parameters = arguments.posonlyargs + arguments.args
     defaults = [None] * (len(parameters) - len(arguments.defaults)) + arguments.defaults
-    plain = lambda node: re.sub(r"\b(typing|collections\.abc|_zyrt_core)\.", "", ast.unparse(node)) if node else None
-    return [(p.arg, plain(p.annotation), plain(d)) for p, d in zip(parameters, defaults)][1:], plain(function.returns)
+    after_self = [
+        (parameter.arg, _plain(parameter.annotation), _plain(default))
+        for parameter, default in zip(parameters, defaults)
+    ][1:]
+    return after_self, _plain(function.returns)
+
+
+def _plain(node):
+    if node is None:
+        return None
+    return re.sub(r"\b(typing|collections\.abc|_zyrt_core)\.", "", ast.unparse(node))
 
 
 @pytest.mark.parametrize("name", ["__init__", "fit_predict"])
@@ -54,7 +70,9 @@ def test_stub_signatures_match_the_bindings_own(name):
     docstring_line = getattr(_zyrt_core.ZYRT_Core, name).__doc__.splitlines()[0]
     from_binding = ast.parse(f"def {docstring_line}: ...").body[0]
     stub_class = next(node for node in ast.parse(STUB.read_text()).body if isinstance(node, ast.ClassDef))
-    from_stub = next(node for node in stub_class.body if isinstance(node, ast.FunctionDef) and node.name == name)
+    from_stub = next(
+        node for node in stub_class.body if isinstance(node, ast.FunctionDef) and node.name == name
+    )
     assert _signature(from_stub) == _signature(from_binding)
 
 
