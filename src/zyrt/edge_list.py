@@ -1,11 +1,11 @@
 """Edge list files: one edge a line, given by its two node labels.
 
-Fields are separated by spaces or tabs, or by commas when the first line that
-is not a comment has one (then quoted CSV fields work too). Blank lines and
-lines starting with '#' or '%' are skipped, and so is a header: by default the
-first line counts as one when it holds no number and the next line holds one
-in its columns (so "source target" above "1 2", or "from,to,weight" above
-"a,b,0.5"). Columns after the second (weights and the like) are ignored.
+Fields are separated by spaces or tabs, or by commas when the first data line
+has one (then quoted CSV fields work too). Blank lines and lines starting with
+'#' or '%' are skipped, and so is a header: by default the first line counts as
+one when it holds no number and the next line holds one in its columns (so
+"source target" above "1 2", or "from,to,weight" above "a,b,0.5"). Columns
+after the second (weights and the like) are ignored.
 
 Labels are integers when every label in the file is an integer that fits in 64
 bits ("007" and "7" are then the same node); otherwise all labels are text.
@@ -81,34 +81,32 @@ def parse_edge_list(
 
 
 def _find_layout(data: bytes, name: str, header: bool | None) -> _Layout | None:
-    """Finds the separator and any header from the first lines with content."""
+    """Finds any header, and the separator of the data, from the first two
+    lines with content."""
     content: list[tuple[int, int, str]] = []  # line number, end offset, text
     line_number, start = 0, 0
-    while start < len(data):
+    while start < len(data) and len(content) < 2:
         end = data.find(b"\n", start)
         end = len(data) if end < 0 else end
         line_number += 1
-        text = _decode(data[start:end], name, line_number)
-        if _has_content(text):
+        text = _content(data[start:end], name, line_number)
+        if text is not None:
             content.append((line_number, end, text))
-            if len(content) == 2 or header is not None:
-                break
-            if _starts_with_two_integers(text, "," in text, name, line_number):
-                break
         start = end + 1
     if not content:
         return None
     first_line, first_end, first_text = content[0]
-    comma = "," in first_text
     if header is None:
+        comma = "," in first_text
         header = len(content) == 2 and _looks_like_header(
             _fields(first_text, comma, name, first_line),
             _fields(content[1][2], comma, name, content[1][0]),
         )
     if not header:
         first_start = data.rfind(b"\n", 0, first_end) + 1
-        return _Layout(comma, None, first_start, first_line)
-    return _Layout(comma, first_text.strip(), first_end + 1, first_line + 1)
+        return _Layout("," in first_text, None, first_start, first_line)
+    data_text = content[1][2] if len(content) == 2 else ""
+    return _Layout("," in data_text, first_text.strip(), first_end + 1, first_line + 1)
 
 
 def _read_line_by_line(data: bytes, layout: _Layout, name: str) -> tuple[IndexedEdges, bool]:
@@ -117,8 +115,8 @@ def _read_line_by_line(data: bytes, layout: _Layout, name: str) -> tuple[Indexed
     has_extra = False
     lines = data[layout.data_start :].split(b"\n")
     for line_number, raw_line in enumerate(lines, start=layout.data_line):
-        text = _decode(raw_line, name, line_number)
-        if not _has_content(text):
+        text = _content(raw_line, name, line_number)
+        if text is None:
             continue
         fields = _fields(text, layout.comma_separated, name, line_number)
         if not any(fields):
@@ -161,11 +159,6 @@ def _fields(text: str, comma_separated: bool, name: str, line_number: int) -> li
         raise InputError(f"{name}, line {line_number}: {error}: {_shown(text)}") from None
 
 
-def _starts_with_two_integers(text: str, comma_separated: bool, name: str, line_number: int) -> bool:
-    fields = _fields(text, comma_separated, name, line_number)
-    return len(fields) >= 2 and all(_INTEGER.fullmatch(field) for field in fields[:2])
-
-
 def _looks_like_header(first: list[str], second: list[str]) -> bool:
     """No number on the first line, and one below it on the second."""
     if any(_NUMBER.fullmatch(field) for field in first):
@@ -173,16 +166,18 @@ def _looks_like_header(first: list[str], second: list[str]) -> bool:
     return any(_NUMBER.fullmatch(field) for field in second[: len(first)])
 
 
-def _has_content(text: str) -> bool:
-    stripped = text.strip()
-    return bool(stripped) and stripped[0] not in "#%"
-
-
-def _decode(raw_line: bytes, name: str, line_number: int) -> str:
+def _content(raw_line: bytes, name: str, line_number: int) -> str | None:
+    """The line's text, or None for a blank line or a comment. Comments are
+    recognised before decoding, so they may hold any bytes."""
+    stripped = raw_line.strip()
+    if not stripped or stripped[:1] in (b"#", b"%"):
+        return None
     try:
-        return raw_line.decode("utf-8")
+        text = raw_line.decode("utf-8")
     except UnicodeDecodeError:
         raise InputError(f"{name}, line {line_number} is not UTF-8 text: {_shown(raw_line)}") from None
+    stripped_text = text.strip()
+    return text if stripped_text and stripped_text[0] not in "#%" else None
 
 
 def _shown(line: str | bytes) -> str:

@@ -37,6 +37,7 @@ def labelled_edges(data, **options):
         (b"9223372036854775807 -9223372036854775808\n", [(2**63 - 1, -(2**63))]),
         ('Zoë,Åsa\n"Smith, J",Zoë\n'.encode(), [("Zoë", "Åsa"), ("Smith, J", "Zoë")]),
         (b"1,2\n,,\n3,4\n", [(1, 2), (3, 4)]),  # a line of empty fields
+        (b"# R\xe9seau (Latin-1)\na b\n", [("a", "b")]),  # comments may hold any bytes
     ],
 )
 def test_layouts_and_labels(data, edges):
@@ -63,6 +64,9 @@ def test_header_option_overrides_the_guess():
     assert labelled_edges(b"u v\nx y\n", header=True) == [("x", "y")]
     assert labelled_edges(b"1 2\n3 4\n", header=True) == [(3, 4)]
     assert labelled_edges(b"source target\n1 2\n", header=False) == [("source", "target"), ("1", "2")]
+    # the separator is the data's, whatever the header's
+    assert labelled_edges(b"source,target\nNew York\tBoston\n", header=True) == [("New", "York")]
+    assert labelled_edges(b"source target\nNew York,Boston\n", header=True) == [("New York", "Boston")]
     with pytest.raises(InputError, match="^test has no edges$"):
         parse_edge_list(b"source target\n", "test", header=True)
 
