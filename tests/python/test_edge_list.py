@@ -163,16 +163,15 @@ def test_vectorised_reader_with_commas_wants_two_whole_fields(data):
     assert parse_integer_pairs(data, 0, True) is None
 
 
+_wide_or_narrow = st.integers(-(2**62), 2**62) | st.integers(-3, 40)
+
+
 @settings(max_examples=200, deadline=None)
-@given(
-    st.lists(st.integers(-(2**62), 2**62) | st.integers(-3, 40), min_size=2, max_size=60).filter(
-        lambda x: len(x) % 2 == 0
-    )
-)
-def test_integer_labels_map_like_hashable_labels(flat):
+@given(st.lists(st.tuples(_wide_or_narrow, _wide_or_narrow), min_size=1, max_size=30))
+def test_integer_labels_map_like_hashable_labels(edges):
     """The table and sorting paths for integer labels agree with the plain
     dictionary in order of first appearance."""
-    pairs = np.array(flat, dtype=np.int64).reshape(-1, 2)
+    pairs = np.array(edges, dtype=np.int64)
     by_integers = index_integer_labels(pairs)
     by_hashables = index_hashable_labels(map(tuple, pairs.tolist()))
     assert by_integers.edges.tolist() == by_hashables.edges.tolist()
