@@ -202,7 +202,8 @@ def _write(detected: _Detected, path: str | None, output_format: str, progress: 
         else [labels[node] for node in order.tolist()]
     )
     communities = detected.assignment.community[order].tolist()
-    with progress.stage("write", f"writing {path!r}" if path else "writing"):
+    on_terminal = path is None and sys.stdout.isatty()
+    with progress.stage("write", f"writing {path!r}" if path else "writing", displayed=not on_terminal):
         if path is None:
             write_rows(sys.stdout, output_format, nodes, communities)
             sys.stdout.flush()

@@ -28,9 +28,13 @@ class Progress:
         self.timings: dict[str, float] = {}
 
     @contextlib.contextmanager
-    def stage(self, name: str, description: str, announce: bool = False) -> Iterator[Callable[[float], None]]:
-        """Times the body as stage name; yields a function that takes the share done."""
-        display = _Display(self._stream, description, announce) if self._show else None
+    def stage(
+        self, name: str, description: str, announce: bool = False, displayed: bool = True
+    ) -> Iterator[Callable[[float], None]]:
+        """Times the body as stage name; yields a function that takes the share
+        done. displayed=False keeps the display off the terminal, as while
+        rows go to that same terminal."""
+        display = _Display(self._stream, description, announce) if self._show and displayed else None
         start = time.perf_counter()
         try:
             yield display.set_fraction if display is not None else _ignore
