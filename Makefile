@@ -5,12 +5,25 @@
 VENV := .venv
 PY := $(VENV)/bin/python
 CPP_BUILD := build/cpp
+SANITIZED_BUILD := build/cpp-sanitized
+TSAN_BUILD := build/cpp-tsan
+FUZZ_BUILD := build/fuzz
+FUZZER := $(FUZZ_BUILD)/tests/fuzz/zyrt_core_fuzzer
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_RUNS ?= 6000
 export PYTHON
 
-.PHONY: test test-cpp test-python run install clean
+# The sanitized builds and the fuzzer use clang++ (libFuzzer is clang's).
+CLANG_CMAKE = $(VENV)/bin/cmake -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYRT_BUILD_MODULE=OFF
+ASAN_OPTIONS := detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1
+UBSAN_OPTIONS := print_stacktrace=1
+TSAN_OPTIONS := halt_on_error=1
+
+.PHONY: test test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install clean
 .DEFAULT_GOAL := test
 
-test: test-cpp test-python
+test: test-cpp test-sanitized test-fuzz test-python
 
 $(VENV)/.ready: pyproject.toml scripts/find-python
 	@python=$$(scripts/find-python) && echo "using $$python" && "$$python" -m venv --clear $(VENV)
@@ -32,6 +45,37 @@ test-cpp: $(VENV)/.ready
 		-DZYRT_BUILD_MODULE=OFF -DZYRT_BUILD_TESTS=ON
 	$(VENV)/bin/cmake --build $(CPP_BUILD)
 	cd $(CPP_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
+
+# Every C++ test under AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer
+# (only those: its shadow memory would make the 2 GB hash-map test far larger).
+test-sanitized: $(VENV)/.ready
+	scripts/ensure-gtest
+	scripts/ensure-clang
+	$(CLANG_CMAKE) -S . -B $(SANITIZED_BUILD) -DZYRT_BUILD_TESTS=ON -DZYRT_SANITIZE=address,undefined
+	$(VENV)/bin/cmake --build $(SANITIZED_BUILD)
+	cd $(SANITIZED_BUILD) && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=$(UBSAN_OPTIONS) \
+		$(abspath $(VENV)/bin/ctest) --output-on-failure
+	$(CLANG_CMAKE) -S . -B $(TSAN_BUILD) -DZYRT_BUILD_TESTS=ON -DZYRT_SANITIZE=thread
+	$(VENV)/bin/cmake --build $(TSAN_BUILD)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=$(TSAN_OPTIONS) $(abspath $(VENV)/bin/ctest) --output-on-failure -R '^Concurrency\.'
+
+fuzz-build: $(VENV)/.ready
+	scripts/ensure-clang
+	$(CLANG_CMAKE) -S . -B $(FUZZ_BUILD) -DZYRT_BUILD_FUZZER=ON -DZYRT_SANITIZE=address,undefined
+	$(VENV)/bin/cmake --build $(FUZZ_BUILD)
+
+# A short run from the seed corpus alone, the same inputs every time.
+test-fuzz: fuzz-build
+	rm -rf $(FUZZ_BUILD)/test-corpus && mkdir -p $(FUZZ_BUILD)/test-corpus
+	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(FUZZER) -seed=1 -runs=$(FUZZ_TEST_RUNS) -timeout=30 \
+		-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/test-corpus tests/fuzz/corpus
+
+# Fuzzing for FUZZ_SECONDS; what it learns stays in build/fuzz/corpus for the next run.
+fuzz: fuzz-build
+	mkdir -p $(FUZZ_BUILD)/corpus
+	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+		-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus tests/fuzz/corpus
 
 test-python: install
 	$(PY) -m pytest -q

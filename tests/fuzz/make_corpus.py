@@ -1,0 +1,89 @@
+"""Writes the fuzzer's seed corpus: small graphs with known structure, each
+in the harness's input layout (see fuzz_core.cpp), plus inputs that must be
+refused. Run it again after changing the list; it replaces corpus/."""
+
+import pathlib
+import random
+import shutil
+import struct
+
+WIDTH_CODES = {1: 0, 2: 1, 4: 2}
+FORMATS = {1: "<b", 2: "<h", 4: "<i"}
+
+TRIANGLE = [(0, 1), (1, 2), (0, 2)]
+TWO_TRIANGLES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)]
+INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
+
+
+def encode(n, edges, max_iter, width=1):
+    assert -128 <= max_iter <= 127 and -(2**15) <= n < 2048
+    data = struct.pack("<Bbh", WIDTH_CODES[width], max_iter, n)
+    for u, v in edges:
+        data += struct.pack(FORMATS[width], u) + struct.pack(FORMATS[width], v)
+    return data
+
+
+def ring_of_cliques(cliques, size):
+    edges = []
+    for c in range(cliques):
+        base = c * size
+        edges += [(base + i, base + j) for i in range(size) for j in range(i + 1, size)]
+        edges.append((base, (base + size) % (cliques * size)))
+    return edges
+
+
+def grid(side):
+    edges = []
+    for r in range(side):
+        for c in range(side):
+            v = r * side + c
+            if c + 1 < side:
+                edges.append((v, v + 1))
+            if r + 1 < side:
+                edges.append((v, v + side))
+    return edges
+
+
+def seeds():
+    rng = random.Random(6)
+    noisy = ring_of_cliques(12, 6)
+    noisy += [(rng.randrange(72), rng.randrange(72)) for _ in range(40)]
+    yield "empty-input", b""
+    yield "no-nodes", encode(0, [], 50)
+    yield "isolated-nodes", encode(4, [], 50)
+    yield "one-edge", encode(2, [(0, 1)], 1)
+    yield "self-loop-alone", encode(1, [(0, 0)], 50)
+    yield "self-loop-beside-edge", encode(2, [(0, 1), (1, 1)], 50)
+    yield "triangle", encode(3, TRIANGLE, 50)
+    yield "path", encode(4, [(0, 1), (1, 2), (2, 3)], 50)
+    yield "path-repeated-middle", encode(4, [(0, 1), (1, 2), (2, 3), (1, 2)], 1)
+    yield "repeat-loop-isolated", encode(4, [(0, 1), (1, 2), (0, 1), (2, 2)], 50)
+    yield "star", encode(4, [(0, 1), (0, 2), (0, 3)], 50)
+    yield "triangle-pendant", encode(4, [(0, 1), (0, 2), (0, 3), (1, 2)], 2)
+    yield "two-triangles-seeds", encode(6, TWO_TRIANGLES, 0)
+    yield "two-triangles", encode(6, TWO_TRIANGLES, 50)
+    yield "exact-strengths", encode(6, [(2, 4), (2, 5), (4, 5), (0, 1), (0, 3), (1, 3), (2, 3)], -1)
+    yield "cycle-ties", encode(4, [(0, 1), (1, 2), (2, 3), (3, 0)], 50)
+    yield "ring-of-cliques", encode(40, ring_of_cliques(8, 5), 50, width=2)
+    yield "grid", encode(100, grid(10), 127, width=2)
+    yield "noisy-cliques", encode(72, noisy, 50, width=2)
+    yield "many-isolated", encode(2047, [(0, 1), (1, 2), (2046, 2045), (1000, 1000)], 5, width=2)
+    yield "max-iter-int32-min", encode(6, TWO_TRIANGLES, -128)
+    yield "refused-negative-n", encode(-1, [], 50)
+    yield "refused-most-negative-n", encode(-(2**15), [(0, 1)], 50, width=2)
+    yield "refused-endpoint-equals-n", encode(3, [(0, 1), (0, 3)], 50)
+    yield "refused-negative-endpoint", encode(3, [(0, 1), (-1, 2)], 50)
+    yield "refused-edge-without-nodes", encode(0, [(0, 0)], 50)
+    yield "refused-extreme-endpoints", encode(5, [(0, 1), (INT32_MAX, INT32_MIN)], 50, width=4)
+
+
+def main():
+    corpus = pathlib.Path(__file__).with_name("corpus")
+    shutil.rmtree(corpus, ignore_errors=True)
+    corpus.mkdir()
+    for name, data in seeds():
+        (corpus / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()
