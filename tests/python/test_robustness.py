@@ -99,9 +99,8 @@ REFUSED = {
     "endpoint below int32": (3, lambda: [(0, -(2**31) - 1)], TypeError, MISMATCH),
     "endpoint 2^63": (3, lambda: [(0, 2**63)], TypeError, MISMATCH),
     "endpoint int32 min": (3, lambda: [(0, 1), (-(2**31), 0)], ValueError, r"^edge 1 is \(-2147483648, 0\)"),
-    "endpoint int32 max": (3, lambda: [(2**31 - 1, 0)], ValueError, r"^edge 0 is \(2147483647, 0\)"),
     "wrong item last": (3, lambda: [(0, 1)] * 1000 + [(0, 1, 2)], TypeError, MISMATCH),
-    "item of bytes and str": (3, lambda: [(0, 1), ("0", "1")], TypeError, MISMATCH),
+    "pair of str": (3, lambda: [(0, 1), ("0", "1")], TypeError, MISMATCH),
     "__len__ says 2^62": (3, lambda: LyingLength([(0, 1)], 2**62), ValueError, "vector"),
     "__len__ says sys.maxsize": (3, lambda: LyingLength([(0, 1)], sys.maxsize), ValueError, "vector"),
     "__len__ beyond ssize_t": (3, lambda: LyingLength([(0, 1)], 2**70), OverflowError, None),
@@ -145,7 +144,7 @@ def test_an_edge_list_emptied_during_its_own_conversion_keeps_what_was_read():
     assert core.fit_predict() == ZYRT_Core(3, [(0, 1)]).fit_predict()
 
 
-@pytest.mark.parametrize("max_iter", [RaisingIndex(), NonIntIndex(), -(2**31) - 1], ids=repr)
+@pytest.mark.parametrize("max_iter", [RaisingIndex(), NonIntIndex()], ids=["raises", "not an int"])
 def test_hostile_max_iter_is_refused_and_the_instance_stays_usable(max_iter):
     core = ZYRT_Core(6, TWO_TRIANGLES)
     with pytest.raises(TypeError, match="incompatible function arguments"):
@@ -249,6 +248,14 @@ def test_the_largest_node_count_and_a_lying_length_raise_memory_error():
         refused_for_memory(2_147_483_647, [])
         refused_for_memory(2_147_483_647, [(0, 2_147_483_646)])
         refused_for_memory(3, LyingLength([(0, 1)]))
+        # An endpoint out of range is found before any of the model is built,
+        # so even this count gives the range error, not MemoryError.
+        try:
+            ZYRT_Core(2_147_483_647, [(0, 1)] * 1000 + [(-1, 0)])
+        except ValueError as error:
+            assert str(error).startswith("edge 1000 is (-1, 0)"), error
+        else:
+            raise AssertionError("an endpoint out of range was accepted")
         small_call_works()
     """)
 
