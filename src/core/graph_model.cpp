@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "multiset_intersection.hpp"
 #include "zyrt_core.hpp"
 
 namespace zyrt {
@@ -44,27 +45,6 @@ void check_input(NodeId n, const std::vector<Edge>& edges) {
                        std::to_string(n) + ")";
         throw std::invalid_argument(message);
     }
-}
-
-// Size of the multiset intersection of two ascending lists, by one merge walk.
-std::int32_t common_neighbor_count(const std::vector<NodeId>& a, const std::vector<NodeId>& b) {
-    std::int32_t count = 0;
-    if (a.empty()) return count;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (j < b.size()) {
-        if (a[i] < b[j]) {
-            ++i;
-        } else if (a[i] > b[j]) {
-            ++j;
-        } else {
-            ++count;
-            ++i;
-            ++j;
-        }
-        if (i == a.size()) break;
-    }
-    return count;
 }
 
 // Mean of the similarities plus a share of their spread that shrinks as the
@@ -104,31 +84,41 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const std::vector<Edge>& edges) {
     model.similarity.resize(nodes);
     model.strength.resize(nodes, 0.0);
 
+    // Degrees first, so that every adjacency list is allocated once at its size.
     for (const Edge& edge : edges) {
-        model.neighbors[edge.first].push_back(edge.second);
-        model.neighbors[edge.second].push_back(edge.first);
         model.degree[edge.first] += 1;
         model.degree[edge.second] += 1;
     }
+    for (std::size_t u = 0; u < nodes; ++u)
+        model.neighbors[u].reserve(static_cast<std::size_t>(model.degree[u]));
+    for (const Edge& edge : edges) {
+        model.neighbors[edge.first].push_back(edge.second);
+        model.neighbors[edge.second].push_back(edge.first);
+    }
     for (auto& list : model.neighbors) std::sort(list.begin(), list.end());
+    for (std::size_t u = 0; u < nodes; ++u) model.similarity[u] = SimilarityMap(model.neighbors[u]);
 
     std::vector<double> similarities;
     similarities.reserve(edges.size());
     for (const Edge& edge : edges) {
         const NodeId u = edge.first;
         const NodeId v = edge.second;
-        const std::int32_t common = common_neighbor_count(model.neighbors[u], model.neighbors[v]);
+        const std::int32_t common = multiset_intersection_size(model.neighbors[u], model.neighbors[v]);
         const std::int32_t union_count = model.degree[u] + model.degree[v] - common;
         const double s = (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
-        model.similarity[u][v] = s;
-        model.similarity[v][u] = s;
+        model.similarity[u].find(v)->second = s;
+        model.similarity[v].find(u)->second = s;
         similarities.push_back(s);
     }
 
+    // The map's entries run in step with the sorted list: one entry per distinct id.
     for (std::size_t j = 0; j < nodes; ++j) {
-        const SimilarityMap& row = model.similarity[j];
+        SimilarityMap::const_iterator entry = model.similarity[j].begin();
         double sum = 0.0;
-        for (const NodeId k : model.neighbors[j]) sum = sum + row.find(k)->second;
+        for (const NodeId k : model.neighbors[j]) {
+            if (entry->first != k) ++entry;
+            sum = sum + entry->second;
+        }
         model.strength[j] = sum;
     }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "detection.hpp"
+#include "vote_tally.hpp"
 
 namespace zyrt {
 
@@ -26,11 +27,10 @@ std::vector<double> vote_weights(const std::vector<double>& strength) {
 
 }  // namespace
 
-void propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
-                      const std::vector<NodeId>& sweep_order, std::int32_t max_iter) {
+std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
+                              const std::vector<NodeId>& sweep_order, std::int32_t max_iter) {
     const std::vector<double> weights = vote_weights(model.strength);
-    // One table serves every visit; clear() makes it a new, empty table each time.
-    IntHashMap<double> votes;
+    VoteTally tally(labels.size());
     std::int32_t sweeps = 0;
     bool changed = true;
     while (changed && sweeps < max_iter) {
@@ -38,22 +38,14 @@ void propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
         for (const NodeId w : sweep_order) {
             const std::vector<NodeId>& list = model.neighbors[w];
             if (list.empty()) continue;
-            const SimilarityMap& row = model.similarity[w];
-            votes.clear();
+            // The similarity entries run in step with the list, one per distinct id.
+            SimilarityMap::const_iterator entry = model.similarity[w].begin();
             for (const NodeId k : list) {
-                const double s = row.find(k)->second;
-                double& total = votes.find_or_insert(labels[k]);
-                const double p = s * weights[k];
-                total = p + total;
+                if (entry->first != k) ++entry;
+                const double p = entry->second * weights[k];
+                tally.add(labels[k], p);
             }
-            NodeId winner = -1;
-            double winner_total = -1.0;
-            for (const auto& [label, total] : votes) {
-                if (total > winner_total) {
-                    winner = label;
-                    winner_total = total;
-                }
-            }
+            const NodeId winner = tally.take_winner();
             if (winner != -1 && winner != labels[w]) {
                 labels[w] = winner;
                 changed = true;
@@ -61,6 +53,7 @@ void propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
         }
         ++sweeps;
     }
+    return sweeps;
 }
 
 }  // namespace zyrt

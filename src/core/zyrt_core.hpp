@@ -6,17 +6,16 @@
 // run fit_predict on one object at once.
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "int_hash_map.hpp"
+#include "similarity_map.hpp"
 
 namespace zyrt {
 
 using NodeId = std::int32_t;
 using Edge = std::pair<NodeId, NodeId>;
-using SimilarityMap = std::unordered_map<NodeId, double>;
 using CommunityMap = IntHashMap<std::int32_t>;
 
 class ZYRT_Core {
@@ -34,7 +33,7 @@ public:
     const std::int32_t edge_count;
     const std::vector<std::vector<NodeId>> neighbors;  // each sorted ascending
     const std::vector<std::int32_t> degree;
-    const std::vector<SimilarityMap> similarity;
+    const std::vector<SimilarityMap> similarity;  // keys: the distinct ids of neighbors[u]
     const std::vector<double> strength;
     const double similarity_threshold;
 

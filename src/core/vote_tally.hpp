@@ -1,0 +1,72 @@
+#pragma once
+
+// VoteTally: the votes of one node's neighbours, label -> total, and the
+// decision between them. The winner is the label with the largest total;
+// among labels whose totals are exactly equal, the one that comes first in
+// the walk of an IntHashMap<double> filled with the labels in the order of
+// their first vote.
+//
+// That walk order is needed only when the largest total is shared, so the
+// totals live in a dense array indexed by label (one per node, reused for
+// every visit) and the hash map is filled only to break such a tie. Each
+// label's total sums its votes in the order they came, so it is the same
+// double as in a vote table.
+
+#include <cstddef>
+#include <vector>
+
+#include "int_hash_map.hpp"
+
+namespace zyrt {
+
+class VoteTally {
+public:
+    using Label = std::int32_t;
+
+    // Labels must lie in 0 .. label_count - 1. Every vote must be positive:
+    // a total of 0.0 marks a label that has had no vote yet.
+    explicit VoteTally(std::size_t label_count) : totals_(label_count, 0.0) {}
+
+    void add(Label label, double vote) {
+        double& total = totals_[label];
+        if (total == 0.0) first_voted_.push_back(label);
+        total = vote + total;
+    }
+
+    // The winning label, or -1 when nothing was voted; the tally is empty
+    // again afterwards.
+    Label take_winner() {
+        Label winner = -1;
+        double winner_total = -1.0;
+        std::size_t sharing_the_top = 0;
+        for (const Label label : first_voted_) {
+            const double total = totals_[label];
+            if (total > winner_total) {
+                winner = label;
+                winner_total = total;
+                sharing_the_top = 1;
+            } else if (total == winner_total) {
+                ++sharing_the_top;
+            }
+        }
+        if (sharing_the_top > 1) winner = first_in_walk_order_with(winner_total);
+        for (const Label label : first_voted_) totals_[label] = 0.0;
+        first_voted_.clear();
+        return winner;
+    }
+
+private:
+    Label first_in_walk_order_with(double top_total) {
+        walk_order_.clear();  // walks exactly like a new table
+        for (const Label label : first_voted_) walk_order_.find_or_insert(label);
+        for (const auto& entry : walk_order_)
+            if (totals_[entry.first] == top_total) return entry.first;
+        return -1;  // unreachable: some label holds the top total
+    }
+
+    std::vector<double> totals_;
+    std::vector<Label> first_voted_;
+    IntHashMap<double> walk_order_;
+};
+
+}  // namespace zyrt
