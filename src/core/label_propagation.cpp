@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "detection.hpp"
+#include "prefetch.hpp"
 #include "vote_tally.hpp"
 
 namespace zyrt {
@@ -25,17 +26,43 @@ std::vector<double> vote_weights(const std::vector<double>& strength) {
     return weights;
 }
 
+// The sweep visits nodes in strength order, all over the model's memory, and
+// most of a visit's time would go to waiting for that node's list and
+// similarities. So the list objects of the node kHeadersAhead visits ahead
+// are requested, and the data of the node kDataAhead ahead, whose list
+// objects have arrived by then.
+constexpr std::size_t kHeadersAhead = 16;
+constexpr std::size_t kDataAhead = 8;
+
+ZYRT_PREFETCH_INLINE void prefetch_ahead(const ZYRT_Core& model, const std::vector<NodeId>& sweep_order,
+                                         std::size_t position) {
+    if (position + kHeadersAhead < sweep_order.size()) {
+        const NodeId ahead = sweep_order[position + kHeadersAhead];
+        prefetch_object(model.neighbors[ahead]);
+        prefetch_object(model.similarity[ahead]);
+    }
+    if (position + kDataAhead < sweep_order.size()) {
+        const NodeId ahead = sweep_order[position + kDataAhead];
+        const std::vector<NodeId>& list = model.neighbors[ahead];
+        prefetch_range(list.data(), list.data() + list.size());
+        prefetch_range(model.similarity[ahead].begin(), model.similarity[ahead].end());
+    }
+}
+
 }  // namespace
 
 std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
                               const std::vector<NodeId>& sweep_order, std::int32_t max_iter) {
     const std::vector<double> weights = vote_weights(model.strength);
+
     VoteTally tally(labels.size());
     std::int32_t sweeps = 0;
     bool changed = true;
     while (changed && sweeps < max_iter) {
         changed = false;
-        for (const NodeId w : sweep_order) {
+        for (std::size_t position = 0; position < sweep_order.size(); ++position) {
+            prefetch_ahead(model, sweep_order, position);
+            const NodeId w = sweep_order[position];
             const std::vector<NodeId>& list = model.neighbors[w];
             if (list.empty()) continue;
             // The similarity entries run in step with the list, one per distinct id.

@@ -25,11 +25,14 @@ public:
 
     // Labels must lie in 0 .. label_count - 1. Every vote must be positive:
     // a total of 0.0 marks a label that has had no vote yet.
-    explicit VoteTally(std::size_t label_count) : totals_(label_count, 0.0) {}
+    explicit VoteTally(std::size_t label_count) : totals_(label_count, 0.0), first_voted_(label_count + 1) {}
 
+    // Without a branch on whether the label is new: that branch goes either
+    // way at random, and each wrong guess stalls the memory reads in flight.
     void add(Label label, double vote) {
         double& total = totals_[label];
-        if (total == 0.0) first_voted_.push_back(label);
+        first_voted_[voted_count_] = label;
+        voted_count_ += total == 0.0;
         total = vote + total;
     }
 
@@ -39,7 +42,8 @@ public:
         Label winner = -1;
         double winner_total = -1.0;
         std::size_t sharing_the_top = 0;
-        for (const Label label : first_voted_) {
+        for (std::size_t i = 0; i < voted_count_; ++i) {
+            const Label label = first_voted_[i];
             const double total = totals_[label];
             if (total > winner_total) {
                 winner = label;
@@ -50,22 +54,23 @@ public:
             }
         }
         if (sharing_the_top > 1) winner = first_in_walk_order_with(winner_total);
-        for (const Label label : first_voted_) totals_[label] = 0.0;
-        first_voted_.clear();
+        for (std::size_t i = 0; i < voted_count_; ++i) totals_[first_voted_[i]] = 0.0;
+        voted_count_ = 0;
         return winner;
     }
 
 private:
     Label first_in_walk_order_with(double top_total) {
         walk_order_.clear();  // walks exactly like a new table
-        for (const Label label : first_voted_) walk_order_.find_or_insert(label);
+        for (std::size_t i = 0; i < voted_count_; ++i) walk_order_.find_or_insert(first_voted_[i]);
         for (const auto& entry : walk_order_)
             if (totals_[entry.first] == top_total) return entry.first;
         return -1;  // unreachable: some label holds the top total
     }
 
     std::vector<double> totals_;
-    std::vector<Label> first_voted_;
+    std::vector<Label> first_voted_;  // the first voted_count_ labels, in order of their first vote
+    std::size_t voted_count_ = 0;
     IntHashMap<double> walk_order_;
 };
 
