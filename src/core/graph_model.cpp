@@ -9,6 +9,7 @@
 #include <string>
 
 #include "multiset_intersection.hpp"
+#include "prefetch.hpp"
 #include "zyrt_core.hpp"
 
 namespace zyrt {
@@ -44,6 +45,102 @@ void check_input(NodeId n, const std::vector<Edge>& edges) {
             message += "node ids must lie in 0 .. " + std::to_string(n - 1) + " (n = " +
                        std::to_string(n) + ")";
         throw std::invalid_argument(message);
+    }
+}
+
+// Every edge end, grouped by the node it lies at: the ends of node u are
+// ends[first[u]] .. ends[first[u + 1] - 1], each holding the neighbour id in
+// its high half and the index of its edge in the low half, sorted, so that
+// the neighbour ids ascend.
+struct EdgeEnds {
+    std::vector<std::size_t> first;
+    std::vector<std::uint64_t> ends;
+};
+
+std::uint64_t edge_end(NodeId neighbor, std::size_t edge_index) {
+    return static_cast<std::uint64_t>(neighbor) << 32 | static_cast<std::uint64_t>(edge_index);
+}
+NodeId neighbor_of(std::uint64_t end) { return static_cast<NodeId>(end >> 32); }
+std::size_t edge_index_of(std::uint64_t end) { return static_cast<std::size_t>(end & 0xFFFFFFFFu); }
+
+EdgeEnds sorted_edge_ends(const std::vector<Edge>& edges, const std::vector<std::int32_t>& degree) {
+    EdgeEnds grouped;
+    grouped.first.resize(degree.size() + 1, 0);
+    for (std::size_t u = 0; u < degree.size(); ++u)
+        grouped.first[u + 1] = grouped.first[u] + static_cast<std::size_t>(degree[u]);
+    grouped.ends.resize(grouped.first.back());
+    std::vector<std::size_t> next(grouped.first.begin(), grouped.first.end() - 1);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const auto [u, v] = edges[i];
+        grouped.ends[next[u]++] = edge_end(v, i);
+        grouped.ends[next[v]++] = edge_end(u, i);
+    }
+    for (std::size_t u = 0; u < degree.size(); ++u)
+        std::sort(grouped.ends.begin() + grouped.first[u], grouped.ends.begin() + grouped.first[u + 1]);
+    return grouped;
+}
+
+// Pairs are visited in the order of the grouped edge ends; the lists of the
+// pair kAhead ends ahead are requested early, the list objects first.
+constexpr std::size_t kHeadersAhead = 16;
+constexpr std::size_t kDataAhead = 8;
+
+ZYRT_PREFETCH_INLINE void prefetch_ahead(const std::vector<std::vector<NodeId>>& neighbors,
+                                         const std::vector<SimilarityMap>& similarity, const EdgeEnds& ends,
+                                         const std::vector<std::uint32_t>& filled_below, std::size_t at) {
+    if (at + kHeadersAhead < ends.ends.size()) {
+        const NodeId ahead = neighbor_of(ends.ends[at + kHeadersAhead]);
+        prefetch_object(neighbors[ahead]);
+        prefetch_object(similarity[ahead]);
+    }
+    if (at + kDataAhead < ends.ends.size()) {
+        const NodeId ahead = neighbor_of(ends.ends[at + kDataAhead]);
+        const std::vector<NodeId>& list = neighbors[ahead];
+        prefetch_range(list.data(), list.data() + list.size());
+        if (filled_below[ahead] < similarity[ahead].size()) prefetch_object(similarity[ahead].begin()[filled_below[ahead]]);
+    }
+}
+
+// The similarity of every distinct pair, computed once, into both maps and
+// into similarities[i] for every edge i between the pair. A pair is taken at
+// its smaller end u, nodes in ascending order: u's entries are walked front to
+// back, and u is always the next entry to fill below v in v's map, since the
+// smaller ids of v's map arrive in ascending order too.
+void fill_similarities(const std::vector<std::vector<NodeId>>& neighbors, const EdgeEnds& ends, std::vector<SimilarityMap>& similarity,
+                       std::vector<double>& similarities) {
+    // Beyond this ratio of lengths, finding u's few ids in v's long list costs
+    // less than reading all of v's list.
+    constexpr std::size_t kLongerRatio = 32;
+    std::vector<std::uint32_t> filled_below(neighbors.size(), 0);  // entries of v's map with a key below v
+    std::vector<std::uint32_t> copies_in_list(neighbors.size(), 0);  // of u's list, while u is taken
+    for (std::size_t u = 0; u < neighbors.size(); ++u) {
+        const auto node = static_cast<NodeId>(u);
+        const std::vector<NodeId>& list = neighbors[u];
+        for (const NodeId k : list) ++copies_in_list[k];
+        SimilarityMap::iterator entry = similarity[u].begin();
+        std::size_t at = ends.first[u];
+        const std::size_t stop = ends.first[u + 1];
+        while (at < stop) {
+            prefetch_ahead(neighbors, similarity, ends, filled_below, at);
+            const NodeId v = neighbor_of(ends.ends[at]);
+            if (v >= node) {
+                const std::vector<NodeId>& other = neighbors[v];
+                const std::int32_t common =
+                    other.size() > kLongerRatio * list.size()
+                        ? galloping_intersection_size(list, other)
+                        : marked_intersection_size(copies_in_list, other);
+                // degree[u] + degree[v], read from the lists already at hand
+                const auto union_count = static_cast<std::int32_t>(list.size() + other.size()) - common;
+                const double s = (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
+                entry->second = s;
+                if (v > node) similarity[v].begin()[filled_below[v]++].second = s;
+                for (; at < stop && neighbor_of(ends.ends[at]) == v; ++at) similarities[edge_index_of(ends.ends[at])] = s;
+            } else {
+                while (at < stop && neighbor_of(ends.ends[at]) == v) ++at;
+            }
+            ++entry;
+        }
+        for (const NodeId k : list) copies_in_list[k] = 0;
     }
 }
 
@@ -84,32 +181,20 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const std::vector<Edge>& edges) {
     model.similarity.resize(nodes);
     model.strength.resize(nodes, 0.0);
 
-    // Degrees first, so that every adjacency list is allocated once at its size.
     for (const Edge& edge : edges) {
         model.degree[edge.first] += 1;
         model.degree[edge.second] += 1;
     }
-    for (std::size_t u = 0; u < nodes; ++u)
-        model.neighbors[u].reserve(static_cast<std::size_t>(model.degree[u]));
-    for (const Edge& edge : edges) {
-        model.neighbors[edge.first].push_back(edge.second);
-        model.neighbors[edge.second].push_back(edge.first);
+    const EdgeEnds ends = sorted_edge_ends(edges, model.degree);
+    for (std::size_t u = 0; u < nodes; ++u) {
+        std::vector<NodeId>& list = model.neighbors[u];
+        list.reserve(static_cast<std::size_t>(model.degree[u]));  // allocated once, at its size
+        for (std::size_t at = ends.first[u]; at < ends.first[u + 1]; ++at) list.push_back(neighbor_of(ends.ends[at]));
+        model.similarity[u] = SimilarityMap(list);
     }
-    for (auto& list : model.neighbors) std::sort(list.begin(), list.end());
-    for (std::size_t u = 0; u < nodes; ++u) model.similarity[u] = SimilarityMap(model.neighbors[u]);
 
-    std::vector<double> similarities;
-    similarities.reserve(edges.size());
-    for (const Edge& edge : edges) {
-        const NodeId u = edge.first;
-        const NodeId v = edge.second;
-        const std::int32_t common = multiset_intersection_size(model.neighbors[u], model.neighbors[v]);
-        const std::int32_t union_count = model.degree[u] + model.degree[v] - common;
-        const double s = (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
-        model.similarity[u].find(v)->second = s;
-        model.similarity[v].find(u)->second = s;
-        similarities.push_back(s);
-    }
+    std::vector<double> similarities(edges.size());
+    fill_similarities(model.neighbors, ends, model.similarity, similarities);
 
     // The map's entries run in step with the sorted list: one entry per distinct id.
     for (std::size_t j = 0; j < nodes; ++j) {

@@ -2,8 +2,8 @@
 
 // Size of the multiset intersection of two ascending id lists: an id counts
 // as often as the smaller of its two counts. This is the common-neighbour
-// count of an edge, so it runs once per edge and must not cost the hub's
-// whole list on every edge of a hub.
+// count of an edge. Both ways below give exactly the count of a plain merge
+// walk over the two lists; they differ only in what they cost.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,61 +12,46 @@
 
 namespace zyrt {
 
-// One merge walk over both lists, written without branches on the data
-// (which branch a comparison takes is close to random).
-inline std::int32_t merged_intersection_size(const std::int32_t* a, std::size_t a_size,
-                                             const std::int32_t* b, std::size_t b_size) {
+// With list A marked (copies_in_a[x] is how often x occurs in A): every id of
+// B is looked up on its own, with no chain of data-dependent steps as in a
+// merge walk. The r-th copy of an id in B counts when A holds at least r.
+inline std::int32_t marked_intersection_size(const std::vector<std::uint32_t>& copies_in_a,
+                                             const std::vector<std::int32_t>& b) {
     std::int32_t count = 0;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a_size && j < b_size) {
-        const std::int32_t x = a[i];
-        const std::int32_t y = b[j];
-        count += x == y;
-        i += x <= y;
-        j += x >= y;
+    std::uint32_t copy = 0;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        copy = j > 0 && b[j] == b[j - 1] ? copy + 1 : 1;
+        count += copy <= copies_in_a[b[j]];
     }
     return count;
 }
 
-// For a short list against a long one: each id of the short list finds its
-// place in the rest of the long list by doubling steps and a binary search,
-// so the cost follows the short list, times the log of the gap.
-inline std::int32_t galloping_intersection_size(const std::int32_t* small, std::size_t small_size,
-                                                const std::int32_t* large, std::size_t large_size) {
+// For a short list against a long one (a hub's): each id of the short list
+// finds its place in the rest of the long list by doubling steps and a binary
+// search, so the cost follows the short list, times the log of the gap, and
+// not the hub's whole list for each of its edges.
+inline std::int32_t galloping_intersection_size(const std::vector<std::int32_t>& small,
+                                                const std::vector<std::int32_t>& large) {
     std::int32_t count = 0;
     std::size_t j = 0;  // every id of large before j is below the current id
-    for (std::size_t i = 0; i < small_size; ++i) {
-        const std::int32_t x = small[i];
+    for (const std::int32_t x : small) {
         std::size_t probe = j;
         std::size_t step = 1;
-        while (probe < large_size && large[probe] < x) {
+        while (probe < large.size() && large[probe] < x) {
             j = probe + 1;
             probe += step;
             step *= 2;
         }
-        j = static_cast<std::size_t>(
-            std::lower_bound(large + j, large + std::min(probe, large_size), x) - large);
-        if (j == large_size) break;
+        const auto search_end = large.begin() + static_cast<std::ptrdiff_t>(std::min(probe, large.size()));
+        j = static_cast<std::size_t>(std::lower_bound(large.begin() + static_cast<std::ptrdiff_t>(j), search_end, x) -
+                                     large.begin());
+        if (j == large.size()) break;
         if (large[j] == x) {
             ++count;
             ++j;
         }
     }
     return count;
-}
-
-inline std::int32_t multiset_intersection_size(const std::vector<std::int32_t>& a,
-                                               const std::vector<std::int32_t>& b) {
-    // Below this ratio of lengths the plain merge is the faster of the two.
-    constexpr std::size_t kGallopRatio = 32;
-    const bool a_shorter = a.size() <= b.size();
-    const std::vector<std::int32_t>& small = a_shorter ? a : b;
-    const std::vector<std::int32_t>& large = a_shorter ? b : a;
-    if (small.empty()) return 0;
-    if (small.size() * kGallopRatio < large.size())
-        return galloping_intersection_size(small.data(), small.size(), large.data(), large.size());
-    return merged_intersection_size(a.data(), a.size(), b.data(), b.size());
 }
 
 }  // namespace zyrt

@@ -44,6 +44,8 @@ public:
     // Entries in ascending key order.
     const_iterator begin() const { return entries_.data(); }
     const_iterator end() const { return entries_.data() + entries_.size(); }
+    iterator begin() { return entries_.data(); }
+    iterator end() { return entries_.data() + entries_.size(); }
 
     const_iterator find(Key key) const { return begin() + position_of(key); }
     iterator find(Key key) { return entries_.data() + position_of(key); }
