@@ -20,7 +20,7 @@ ASAN_OPTIONS := detect_leaks=1:detect_stack_use_after_return=1:check_initializat
 UBSAN_OPTIONS := print_stacktrace=1
 TSAN_OPTIONS := halt_on_error=1
 
-.PHONY: test test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install clean
+.PHONY: test test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install bench clean
 .DEFAULT_GOAL := test
 
 test: test-cpp test-sanitized test-fuzz test-python
@@ -79,6 +79,18 @@ fuzz: fuzz-build
 
 test-python: install
 	$(PY) -m pytest -q
+
+# Benchmarks against igraph, networkit and networkx, installed into the venv
+# for this target only. QUICK=1 runs a smaller size series; BASELINE=python
+# adds another build of zyrt (its own venv's interpreter) as one more tool.
+BENCH_BUILD := build/bench
+
+bench: install
+	$(PY) -m pip install --quiet -r benchmarks/requirements.txt
+	$(VENV)/bin/cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+		-DZYRT_BUILD_MODULE=OFF -DZYRT_BUILD_BENCHMARKS=ON
+	$(VENV)/bin/cmake --build $(BENCH_BUILD)
+	$(PY) benchmarks/run.py $(if $(QUICK),--quick) $(if $(BASELINE),--baseline-python $(BASELINE))
 
 run: install
 	$(PY) -m zyrt $(ARGS)

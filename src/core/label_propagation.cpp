@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "detection.hpp"
 #include "prefetch.hpp"
@@ -35,14 +36,16 @@ constexpr std::size_t kHeadersAhead = 16;
 constexpr std::size_t kDataAhead = 8;
 
 ZYRT_PREFETCH_INLINE void prefetch_ahead(const ZYRT_Core& model, const std::vector<NodeId>& sweep_order,
-                                         std::size_t position) {
+                                         const std::vector<std::uint8_t>& undecided, std::size_t position) {
     if (position + kHeadersAhead < sweep_order.size()) {
         const NodeId ahead = sweep_order[position + kHeadersAhead];
+        if (!undecided[ahead]) return;  // nothing of it will be read, unless a neighbour changes first
         prefetch_object(model.neighbors[ahead]);
         prefetch_object(model.similarity[ahead]);
     }
     if (position + kDataAhead < sweep_order.size()) {
         const NodeId ahead = sweep_order[position + kDataAhead];
+        if (!undecided[ahead]) return;
         const std::vector<NodeId>& list = model.neighbors[ahead];
         prefetch_range(list.data(), list.data() + list.size());
         prefetch_range(model.similarity[ahead].begin(), model.similarity[ahead].end());
@@ -56,13 +59,20 @@ std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& label
     const std::vector<double> weights = vote_weights(model.strength);
 
     VoteTally tally(labels.size());
+    // A node's vote reads only its neighbours' labels: while none of them has
+    // changed since the node was last decided, deciding it again would give
+    // the label it holds, so it is skipped. Every node is decided in the first
+    // sweep; a label change marks the changed node's neighbours.
+    std::vector<std::uint8_t> undecided(labels.size(), 1);
     std::int32_t sweeps = 0;
     bool changed = true;
     while (changed && sweeps < max_iter) {
         changed = false;
         for (std::size_t position = 0; position < sweep_order.size(); ++position) {
-            prefetch_ahead(model, sweep_order, position);
+            prefetch_ahead(model, sweep_order, undecided, position);
             const NodeId w = sweep_order[position];
+            if (!undecided[w]) continue;
+            undecided[w] = 0;
             const std::vector<NodeId>& list = model.neighbors[w];
             if (list.empty()) continue;
             // The similarity entries run in step with the list, one per distinct id.
@@ -76,6 +86,7 @@ std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& label
             if (winner != -1 && winner != labels[w]) {
                 labels[w] = winner;
                 changed = true;
+                for (const NodeId k : list) undecided[k] = 1;
             }
         }
         ++sweeps;
