@@ -87,17 +87,24 @@ constexpr std::size_t kDataAhead = 8;
 
 ZYRT_PREFETCH_INLINE void prefetch_ahead(const std::vector<std::vector<NodeId>>& neighbors,
                                          const std::vector<SimilarityMap>& similarity, const EdgeEnds& ends,
-                                         const std::vector<std::uint32_t>& filled_below, std::size_t at) {
+                                         const std::vector<std::uint32_t>& filled_below, NodeId node, std::size_t at) {
+    // An end towards a smaller id is skipped (its pair was taken at that id);
+    // ids below the current node stand, near enough, for those.
     if (at + kHeadersAhead < ends.ends.size()) {
         const NodeId ahead = neighbor_of(ends.ends[at + kHeadersAhead]);
-        prefetch_object(neighbors[ahead]);
-        prefetch_object(similarity[ahead]);
+        if (ahead >= node) {
+            prefetch_object(neighbors[ahead]);
+            prefetch_object(similarity[ahead]);
+        }
     }
     if (at + kDataAhead < ends.ends.size()) {
         const NodeId ahead = neighbor_of(ends.ends[at + kDataAhead]);
-        const std::vector<NodeId>& list = neighbors[ahead];
-        prefetch_range(list.data(), list.data() + list.size());
-        if (filled_below[ahead] < similarity[ahead].size()) prefetch_object(similarity[ahead].begin()[filled_below[ahead]]);
+        if (ahead >= node) {
+            const std::vector<NodeId>& list = neighbors[ahead];
+            prefetch_range(list.data(), list.data() + list.size());
+            if (filled_below[ahead] < similarity[ahead].size())
+                prefetch_object(similarity[ahead].begin()[filled_below[ahead]]);
+        }
     }
 }
 
@@ -106,8 +113,8 @@ ZYRT_PREFETCH_INLINE void prefetch_ahead(const std::vector<std::vector<NodeId>>&
 // its smaller end u, nodes in ascending order: u's entries are walked front to
 // back, and u is always the next entry to fill below v in v's map, since the
 // smaller ids of v's map arrive in ascending order too.
-void fill_similarities(const std::vector<std::vector<NodeId>>& neighbors, const EdgeEnds& ends, std::vector<SimilarityMap>& similarity,
-                       std::vector<double>& similarities) {
+void fill_similarities(const std::vector<std::vector<NodeId>>& neighbors, const EdgeEnds& ends,
+                       std::vector<SimilarityMap>& similarity, std::vector<double>& similarities) {
     // Beyond this ratio of lengths, finding u's few ids in v's long list costs
     // less than reading all of v's list.
     constexpr std::size_t kLongerRatio = 32;
@@ -121,9 +128,9 @@ void fill_similarities(const std::vector<std::vector<NodeId>>& neighbors, const 
         std::size_t at = ends.first[u];
         const std::size_t stop = ends.first[u + 1];
         while (at < stop) {
-            prefetch_ahead(neighbors, similarity, ends, filled_below, at);
             const NodeId v = neighbor_of(ends.ends[at]);
             if (v >= node) {
+                prefetch_ahead(neighbors, similarity, ends, filled_below, node, at);
                 const std::vector<NodeId>& other = neighbors[v];
                 const std::int32_t common =
                     other.size() > kLongerRatio * list.size()
