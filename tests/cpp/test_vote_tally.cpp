@@ -1,0 +1,70 @@
+// The vote tally's decision: the largest total, and among equal totals the
+// label first in the walk of a vote table filled in first-vote order.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "int_hash_map.hpp"
+#include "vote_tally.hpp"
+
+namespace {
+
+using zyrt::VoteTally;
+
+TEST(VoteTally, LargestTotalWinsWhateverItsPlace) {
+    VoteTally tally(10);
+    tally.add(3, 0.5);
+    tally.add(8, 0.25);
+    tally.add(3, 0.125);  // 3 totals 0.625
+    tally.add(1, 0.75);
+    EXPECT_EQ(tally.take_winner(), 1);
+}
+
+TEST(VoteTally, EqualTotalsGoToTheFirstLabelInTheVoteTablesWalk) {
+    // First votes in the order 7, 2, 9, 4, 12: the table walks 4, 9, 12, 2, 7.
+    const std::vector<std::int32_t> first_votes = {7, 2, 9, 4, 12};
+    struct Case {
+        std::vector<std::int32_t> tied;  // these get the top total, the rest less
+        std::int32_t winner;
+    };
+    const std::vector<Case> cases = {
+        {{7, 2, 9, 4, 12}, 4}, {{7, 2}, 2}, {{12, 7}, 12}, {{9, 2, 7}, 9}, {{2}, 2},
+    };
+    for (const Case& c : cases) {
+        VoteTally tally(13);
+        for (const std::int32_t label : first_votes) {
+            bool tied = false;
+            for (const std::int32_t t : c.tied) tied |= t == label;
+            tally.add(label, tied ? 0.5 : 0.25);
+        }
+        EXPECT_EQ(tally.take_winner(), c.winner);
+    }
+}
+
+TEST(VoteTally, TieBreakMatchesAVoteTableOnLongRuns) {
+    // Many labels with equal totals, first voted in a scrambled order: the
+    // winner must be the first entry of a table filled in that order.
+    std::vector<std::int32_t> order;
+    for (std::int32_t i = 0; i < 200; ++i) order.push_back((i * 73) % 211);
+    VoteTally tally(211);
+    zyrt::IntHashMap<double> table;
+    for (const std::int32_t label : order) {
+        tally.add(label, 1.0);
+        table.find_or_insert(label) += 1.0;
+    }
+    EXPECT_EQ(tally.take_winner(), (*table.begin()).first);
+}
+
+TEST(VoteTally, IsEmptyAgainAfterADecision) {
+    VoteTally tally(5);
+    tally.add(4, 2.0);
+    EXPECT_EQ(tally.take_winner(), 4);
+    EXPECT_EQ(tally.take_winner(), -1);
+    tally.add(0, 0.5);
+    tally.add(2, 0.25);
+    EXPECT_EQ(tally.take_winner(), 0);  // 4's old total is gone
+}
+
+}  // namespace
