@@ -48,6 +48,14 @@ void check_input(NodeId n, const std::vector<Edge>& edges) {
     }
 }
 
+// A degree is a 32-bit count. More ends at one node (reachable only through
+// over 2^30 self-loops on it) cannot be counted, so such a list is refused
+// like one whose length edge_count cannot hold.
+void count_edge_end(std::int32_t& degree) {
+    if (degree == std::numeric_limits<std::int32_t>::max()) throw std::length_error("vector");
+    degree += 1;
+}
+
 // Every edge end, grouped by the node it lies at: the ends of node u are
 // ends[first[u]] .. ends[first[u + 1] - 1], each holding the neighbour id in
 // its high half and the index of its edge in the low half, sorted, so that
@@ -137,7 +145,8 @@ void fill_similarities(const std::vector<std::vector<NodeId>>& neighbors, const 
                         ? galloping_intersection_size(list, other)
                         : marked_intersection_size(copies_in_list, other);
                 // degree[u] + degree[v], read from the lists already at hand
-                const auto union_count = static_cast<std::int32_t>(list.size() + other.size()) - common;
+                // 64-bit: two 32-bit degrees can add up past the 32-bit range.
+                const std::int64_t union_count = static_cast<std::int64_t>(list.size() + other.size()) - common;
                 const double s = (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
                 entry->second = s;
                 if (v > node) similarity[v].begin()[filled_below[v]++].second = s;
@@ -189,8 +198,8 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const std::vector<Edge>& edges) {
     model.strength.resize(nodes, 0.0);
 
     for (const Edge& edge : edges) {
-        model.degree[edge.first] += 1;
-        model.degree[edge.second] += 1;
+        count_edge_end(model.degree[edge.first]);
+        count_edge_end(model.degree[edge.second]);
     }
     const EdgeEnds ends = sorted_edge_ends(edges, model.degree);
     for (std::size_t u = 0; u < nodes; ++u) {
