@@ -6,8 +6,8 @@ import threading
 import pytest
 
 from _zyrt_core import ZYRT_Core
+from graph_shapes import TWO_TRIANGLES, ring_of_cliques
 
-TWO_TRIANGLES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)]
 STAR = [(0, 1), (0, 2), (0, 3)]
 TRIANGLE_AND_PENDANT = [(0, 1), (0, 2), (0, 3), (1, 2)]
 SELF_LOOP = [(0, 1), (1, 1)]
@@ -103,16 +103,6 @@ def test_each_call_returns_a_new_dict_and_changes_nothing():
     first[0] = 99
     assert core.fit_predict() == dict(expected_items([0, 0, 0, 1, 1, 1]))
     assert core.fit_predict(0) == dict(expected_items([0, 0, 1, 2, 3, 3]))
-
-
-def ring_of_cliques(cliques, size):
-    """Cliques of `size` nodes joined in a ring: a graph whose detection takes a while."""
-    edges = []
-    for c in range(cliques):
-        base = c * size
-        edges += [(base + i, base + j) for i in range(size) for j in range(i + 1, size)]
-        edges.append((base, (base + size) % (cliques * size)))
-    return cliques * size, edges
 
 
 @pytest.fixture(scope="module")

@@ -13,8 +13,8 @@ import pytest
 
 import _zyrt_core
 from _zyrt_core import ZYRT_Core
+from graph_shapes import TWO_TRIANGLES
 
-TWO_TRIANGLES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)]
 TWO_TRIANGLES_RESULT = {5: 1, 4: 1, 3: 1, 2: 0, 1: 0, 0: 0}
 
 

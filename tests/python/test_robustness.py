@@ -14,20 +14,10 @@ import weakref
 import pytest
 
 from _zyrt_core import ZYRT_Core
+from graph_shapes import TWO_TRIANGLES, ring_of_cliques
 
-TWO_TRIANGLES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)]
 TWO_TRIANGLES_ITEMS = [(5, 1), (4, 1), (3, 1), (2, 0), (1, 0), (0, 0)]
 MISMATCH = "incompatible constructor arguments"
-
-
-def ring_of_cliques(cliques, size):
-    """Cliques of `size` nodes joined in a ring."""
-    edges = []
-    for c in range(cliques):
-        base = c * size
-        edges += [(base + i, base + j) for i in range(size) for j in range(i + 1, size)]
-        edges.append((base, (base + size) % (cliques * size)))
-    return cliques * size, edges
 
 
 # --- Hostile Python arguments -------------------------------------------------
@@ -158,7 +148,6 @@ CHILD_PRELUDE = """
 import resource
 from _zyrt_core import ZYRT_Core
 
-TWO_TRIANGLES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)]
 TWO_TRIANGLES_ITEMS = [(5, 1), (4, 1), (3, 1), (2, 0), (1, 0), (0, 0)]
 
 def address_space():
