@@ -148,6 +148,7 @@ CHILD_PRELUDE = """
 import resource
 from _zyrt_core import ZYRT_Core
 
+TWO_TRIANGLES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)]
 TWO_TRIANGLES_ITEMS = [(5, 1), (4, 1), (3, 1), (2, 0), (1, 0), (0, 0)]
 
 def address_space():
