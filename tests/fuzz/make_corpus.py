@@ -6,12 +6,16 @@ import pathlib
 import random
 import shutil
 import struct
+import sys
+
+# The graph shapes the Python tests use, so both suites start from the same ones.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
+from graph_shapes import TWO_TRIANGLES, ring_of_cliques  # noqa: E402
 
 WIDTH_CODES = {1: 0, 2: 1, 4: 2}
 FORMATS = {1: "<b", 2: "<h", 4: "<i"}
 
 TRIANGLE = [(0, 1), (1, 2), (0, 2)]
-TWO_TRIANGLES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)]
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
 
@@ -21,15 +25,6 @@ def encode(n, edges, max_iter, width=1):
     for u, v in edges:
         data += struct.pack(FORMATS[width], u) + struct.pack(FORMATS[width], v)
     return data
-
-
-def ring_of_cliques(cliques, size):
-    edges = []
-    for c in range(cliques):
-        base = c * size
-        edges += [(base + i, base + j) for i in range(size) for j in range(i + 1, size)]
-        edges.append((base, (base + size) % (cliques * size)))
-    return edges
 
 
 def grid(side):
@@ -46,7 +41,7 @@ def grid(side):
 
 def seeds():
     rng = random.Random(6)
-    noisy = ring_of_cliques(12, 6)
+    _, noisy = ring_of_cliques(12, 6)
     noisy += [(rng.randrange(72), rng.randrange(72)) for _ in range(40)]
     yield "empty-input", b""
     yield "no-nodes", encode(0, [], 50)
@@ -64,7 +59,7 @@ def seeds():
     yield "two-triangles", encode(6, TWO_TRIANGLES, 50)
     yield "exact-strengths", encode(6, [(2, 4), (2, 5), (4, 5), (0, 1), (0, 3), (1, 3), (2, 3)], -1)
     yield "cycle-ties", encode(4, [(0, 1), (1, 2), (2, 3), (3, 0)], 50)
-    yield "ring-of-cliques", encode(40, ring_of_cliques(8, 5), 50, width=2)
+    yield "ring-of-cliques", encode(*ring_of_cliques(8, 5), 50, width=2)
     yield "grid", encode(100, grid(10), 127, width=2)
     yield "noisy-cliques", encode(72, noisy, 50, width=2)
     yield "many-isolated", encode(2047, [(0, 1), (1, 2), (2046, 2045), (1000, 1000)], 5, width=2)
