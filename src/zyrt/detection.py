@@ -30,8 +30,10 @@ class Assignment:
 def build_model(node_count: int, edges: npt.NDArray[np.int32]) -> _zyrt_core.ZYRT_Core:
     """The detector's graph model; edges is an (m, 2) array of ids below node_count.
 
-    The array goes in as it is: converting it to a list first would cost a
-    Python object per edge for the same result.
+    The array goes in as it is. A list of its rows converts about a tenth
+    faster, but holds some 144 bytes of Python objects per edge all at once
+    (close to 3 GB at 20 million edges); the array's rows are made and
+    dropped one at a time.
     """
     if edges.size and (int(edges.min()) < 0 or int(edges.max()) >= node_count):
         raise ValueError(f"edges must join node ids from 0 to {node_count - 1}")
