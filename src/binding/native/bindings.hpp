@@ -1,0 +1,12 @@
+#pragma once
+
+// The parts of zyrt._native, each registered by its own source file.
+
+#include <pybind11/pybind11.h>
+
+namespace zyrt::binding {
+
+// Model: the graph model built from numpy id arrays, and detection on it.
+void bind_model(pybind11::module_& module);
+
+}  // namespace zyrt::binding

@@ -1,0 +1,11 @@
+// zyrt._native: the package's own binding of the detector. It shares the core
+// with _zyrt_core and gives the same results, but takes and returns numpy
+// arrays, and releases the interpreter lock while it builds and detects.
+
+#include <pybind11/pybind11.h>
+
+#include "bindings.hpp"
+
+PYBIND11_MODULE(_native, module) {
+    zyrt::binding::bind_model(module);
+}
