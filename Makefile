@@ -36,8 +36,10 @@ $(VENV)/.ready: pyproject.toml scripts/find-python
 		"scipy>=1.11" "mypy>=1.10"
 	touch $@
 
+# The wheel's build folder is kept between installs, so that a change
+# recompiles only what it touches.
 install: $(VENV)/.ready
-	$(PY) -m pip install --quiet --no-build-isolation .
+	$(PY) -m pip install --quiet --no-build-isolation --config-settings=build-dir=build/wheel .
 
 test-cpp: $(VENV)/.ready
 	scripts/ensure-gtest
