@@ -51,7 +51,7 @@ def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | N
         return _from_networkx(graph)
     views = sys.modules.get("networkx.classes.reportviews")
     if views is not None and isinstance(graph, views.EdgeViewABC):
-        return _from_networkx_edge_view(graph)
+        return _from_networkx_edge_view(graph, views)
     igraph = sys.modules.get("igraph")
     if igraph is not None and isinstance(graph, igraph.Graph):
         return _from_igraph(graph)
@@ -100,7 +100,7 @@ def _from_items(items: Iterable[Any]) -> IndexedEdges:
     """Pairs, or tuples such as (u, v, weight) whose further values are ignored."""
     read = index_items(items)
     if read.longer_items:
-        _warn_ignored("ignoring the values after the first two of each edge")
+        _warn_ignored("ignoring the third value of each (u, v, weight) triple")
     return read.indexed
 
 
@@ -168,13 +168,17 @@ def _from_networkx(graph: Any) -> IndexedEdges:
     return IndexedEdges(ends.reshape(-1, 2), labels)
 
 
-def _from_networkx_edge_view(view: Any) -> IndexedEdges:
+def _from_networkx_edge_view(view: Any, views: Any) -> IndexedEdges:
     """graph.edges, graph.edges(data=True) and the like: the edges alone, as
     items (isolated nodes are not in them; pass the graph to keep those)."""
     # The views of directed graphs are the Out... and In... classes.
     if type(view).__name__.startswith(("Out", "In")):
         raise ValueError("the edges are those of a directed graph: pass graph.to_undirected().edges")
-    return _from_items(view)
+    if isinstance(view, views.OutEdgeView):
+        return index_items(view()).indexed  # called, it gives pairs (without a multigraph's keys)
+    if getattr(view, "_data", True) is not False:
+        _warn_ignored("ignoring the edges' data")
+    return index_items(map(itemgetter(0, 1), view)).indexed  # (u, v[, key][, data])
 
 
 def _from_igraph(graph: Any) -> IndexedEdges:

@@ -57,7 +57,7 @@ class IndexedItems:
     """Edges read from items that may hold more than the two endpoints."""
 
     indexed: IndexedEdges
-    longer_items: bool  # some item held more than two values, the rest ignored
+    longer_items: bool  # some items were triples, whose third values are ignored
 
 
 def index_integer_labels(pairs: npt.NDArray[np.integer[Any]]) -> IndexedEdges:
@@ -101,8 +101,8 @@ def index_label_array(pairs: npt.NDArray[Any]) -> IndexedEdges:
 
 
 def index_items(items: Iterable[Any]) -> IndexedItems:
-    """Maps the labels of edges given as pairs, or as tuples whose items after
-    the first two (weights, attributes) are ignored, to dense ids.
+    """Maps the labels of edges given as pairs, or as (u, v, weight) triples
+    whose third items are ignored, to dense ids.
 
     A list of tuples or lists of integers is numbered with array operations,
     as the same pairs in an array would be; anything else by a loop.
@@ -110,8 +110,8 @@ def index_items(items: Iterable[Any]) -> IndexedItems:
     edges = items if isinstance(items, (list, tuple)) else list(items)
     if edges and set(map(type, edges)) <= {tuple, list}:
         lengths = set(map(len, edges))
-        if min(lengths) >= 2:
-            longer = max(lengths) > 2
+        if lengths <= {2, 3}:
+            longer = 3 in lengths
             pairs = map(itemgetter(0, 1), edges) if longer else edges
             try:
                 # array("q") takes only integers (int, numpy integers, bool):
@@ -136,7 +136,7 @@ def _index_by_loop(items: Iterable[Any], longer_allowed: bool) -> IndexedItems:
     longer = False
     for position, item in enumerate(items):
         size = _edge_size(item)
-        if size != 2 and not (longer_allowed and size > 2):
+        if size != 2 and not (longer_allowed and size == 3):
             raise ValueError(_not_an_edge_message(position, item, items, longer_allowed))
         longer = longer or size > 2
         u, v = item[0], item[1]
@@ -169,7 +169,7 @@ def _edge_size(item: object) -> int:
 
 
 def _not_an_edge_message(position: int, item: object, items: Iterable[Any], longer_allowed: bool) -> str:
-    what = "a pair (or tuple) of node labels" if longer_allowed else "a pair of node labels"
+    what = "a pair of node labels (or a (u, v, weight) triple)" if longer_allowed else "a pair of node labels"
     message = f"edge {position} is not {what}: {item!r}"
     # Two long lists are more likely all sources and all targets than two edges.
     if (

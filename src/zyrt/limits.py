@@ -17,23 +17,29 @@ MAX_ITER = INT32_MAX  # label propagation sweeps
 
 
 def check_max_iter(value: object, argument: str | None = None) -> int:
-    """The number of label propagation sweeps: a whole number from 0 to MAX_ITER.
+    """The number of label propagation sweeps: a whole number from 0 to
+    MAX_ITER, given as an integer (anything with __index__ but a bool).
 
-    value is an integer (anything with __index__ but a bool) or, for the
-    command, the text of one. ValueError for text that is no whole number and
-    for a number out of range, TypeError for any other object; the message
-    starts with "argument: " when argument is given, so it can stand alone.
+    TypeError for any other object, ValueError out of range; the message
+    starts with "argument: " when argument is given.
     """
     prefix = f"{argument}: " if argument else ""
-    if isinstance(value, str):
-        try:
-            sweeps = int(value)
-        except ValueError:
-            raise ValueError(f"{prefix}expected a whole number of sweeps, not {value!r}") from None
-    elif isinstance(value, bool) or not hasattr(type(value), "__index__"):
+    if isinstance(value, bool) or not hasattr(type(value), "__index__"):
         raise TypeError(f"{prefix}expected a whole number of sweeps, not {value!r}")
-    else:
-        sweeps = operator.index(value)  # type: ignore[arg-type]
+    return _in_range(operator.index(value), prefix)  # type: ignore[arg-type]
+
+
+def parse_max_iter(text: str) -> int:
+    """check_max_iter for the command's text: ValueError for text that is no
+    whole number, and for a number out of range."""
+    try:
+        sweeps = int(text)
+    except ValueError:
+        raise ValueError(f"expected a whole number of sweeps, not {text!r}") from None
+    return _in_range(sweeps, "")
+
+
+def _in_range(sweeps: int, prefix: str) -> int:
     if not 0 <= sweeps <= MAX_ITER:
         raise ValueError(f"{prefix}expected 0 to {MAX_ITER} sweeps, not {sweeps}")
     return sweeps

@@ -71,8 +71,8 @@ class Partition(Generic[Label]):
         order = self._node_order
         by_community = order[np.argsort(self._labels[order], kind="stable")]
         nodes = _pick(self._nodes, by_community)
-        ends = np.cumsum(self._sizes()).tolist()
-        return [set(nodes[start:end]) for start, end in zip([0, *ends[:-1]], ends, strict=True)]
+        bounds = [0, *np.cumsum(self._sizes()).tolist()]
+        return [set(nodes[bounds[c] : bounds[c + 1]]) for c in range(self._community_count)]
 
     @cached_property
     def sizes(self) -> list[int]:
