@@ -18,7 +18,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from .labels import IndexedEdges, index_items, index_label_array
+from .labels import IndexedEdges, index_items, index_label_array, is_missing
 from .limits import check_edge_count, check_node_count
 
 _PACKAGE_FOLDER = str(Path(__file__).parent)
@@ -120,6 +120,8 @@ def _from_table(
             f"name the {kind}'s endpoint columns: detect(table, source=..., target=...); "
             f"its columns are {columns!r}"
         )
+    if source == target:
+        raise ValueError(f"source and target name the same column, {source!r}: every edge would be a self-loop")
     endpoints = []
     for name in (source, target):
         if columns.count(name) != 1:
@@ -189,7 +191,7 @@ def _from_igraph(graph: Any) -> IndexedEdges:
     labels: npt.NDArray[np.int64] | list[Any] = np.arange(graph.vcount(), dtype=np.int64)
     if "name" in graph.vs.attributes():
         labels = list(graph.vs["name"])
-        unnamed = [index for index, name in enumerate(labels) if name is None]
+        unnamed = [index for index, name in enumerate(labels) if is_missing(name)]
         if unnamed:
             shown = ", ".join(map(str, unnamed[:5])) + (", ..." if len(unnamed) > 5 else "")
             raise ValueError(

@@ -97,7 +97,8 @@ def index_label_array(pairs: npt.NDArray[Any]) -> IndexedEdges:
         if missing.any():
             edge = int(np.flatnonzero(missing.any(axis=1))[0])
             raise ValueError(_missing_message(edge, pairs[edge].tolist()))
-    return index_hashable_labels(map(tuple, pairs.tolist()))
+    # Python ints in an object array still take the array path.
+    return index_items(pairs.tolist()).indexed
 
 
 def index_items(items: Iterable[Any]) -> IndexedItems:
@@ -190,12 +191,13 @@ def _first_missing(labels: list[Any]) -> int | None:
     if not any(kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas") for kind in kinds):
         return None
     for position, label in enumerate(labels):
-        if _is_missing(label):
+        if is_missing(label):
             return position
     return None
 
 
-def _is_missing(label: object) -> bool:
+def is_missing(label: object) -> bool:
+    """Whether a label stands for a missing value: None, NaN, pandas' NA or NaT."""
     if label is None:
         return True
     if isinstance(label, Decimal):

@@ -90,13 +90,13 @@ class Partition(Generic[Label]):
         return iter(self.communities)
 
     @overload
-    def __getitem__(self, community: int) -> set[Label]: ...
+    def __getitem__(self, index: int, /) -> set[Label]: ...
 
     @overload
-    def __getitem__(self, communities: slice) -> list[set[Label]]: ...
+    def __getitem__(self, index: slice, /) -> list[set[Label]]: ...
 
-    def __getitem__(self, which: int | slice) -> set[Label] | list[set[Label]]:
-        return self.communities[which]
+    def __getitem__(self, index: int | slice, /) -> set[Label] | list[set[Label]]:
+        return self.communities[index]
 
     def __repr__(self) -> str:
         score = "nan" if math.isnan(self.modularity) else f"{self.modularity:.4f}"

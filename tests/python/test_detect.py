@@ -289,6 +289,12 @@ def _partly_named_igraph():
     return graph
 
 
+def _igraph_named_from_a_column_with_gaps():
+    graph = igraph.Graph(n=3, edges=[(0, 1), (1, 2)])
+    graph.vs["name"] = ["first", float("nan"), "third"]
+    return graph
+
+
 def _sparse_3d():
     return scipy.sparse.coo_array((np.ones(1), (np.zeros(1, int), np.zeros(1, int), np.zeros(1, int))), shape=(2, 2, 2))
 
@@ -319,6 +325,7 @@ def _sparse_3d():
         (pa.table({"source": ["a", "b"], "target": ["b", None]}), ValueError, "'target' has 1 missing"),
         (pd.DataFrame({"a": [1], "b": [2], "c": [3]}), ValueError, "detect\\(table, source=..., target=...\\)"),
         (_partly_named_igraph(), ValueError, r"2 of the 3 vertices have no name \(vertex 1, 2\)"),
+        (_igraph_named_from_a_column_with_gaps(), ValueError, r"1 of the 3 vertices have no name \(vertex 1\)"),
         ([(1, 2), (3,)], ValueError, "edge 1 is not a pair"),
         ([(1, 2), (3, 4, 5, 6)], ValueError, r"edge 1 is not a pair of node labels \(or a \(u, v, weight\) triple\)"),
         ([[1, 2, 3, 4], [5, 6, 7, 8]], ValueError, r"zip\(sources, targets\)"),
@@ -342,6 +349,8 @@ def test_columns_must_exist_and_belong_to_a_table():
         zyrt.detect(frame, source="from", target="v")
     with pytest.raises(ValueError, match="more than one column 'u'"):
         zyrt.detect(pd.DataFrame([[1, 2, 3]], columns=["u", "u", "v"]), source="u", target="v")
+    with pytest.raises(ValueError, match="the same column, 'u'"):
+        zyrt.detect(frame, source="u", target="u")
     with pytest.raises(TypeError, match="source and target name the endpoint columns"):
         zyrt.detect(EDGES, source="u")
 
