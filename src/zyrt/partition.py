@@ -100,7 +100,8 @@ class Partition(Generic[Label]):
 
     def __repr__(self) -> str:
         score = "nan" if math.isnan(self.modularity) else f"{self.modularity:.4f}"
-        return f"<Partition: {len(self._labels)} nodes in {len(self)} communities, modularity {score}>"
+        communities = "1 community" if len(self) == 1 else f"{len(self)} communities"
+        return f"<Partition: {len(self._labels)} nodes in {communities}, modularity {score}>"
 
     def to_pandas(self) -> Any:
         """A pandas DataFrame with the columns node and community, one row per
