@@ -188,7 +188,10 @@ def _first_missing(labels: list[Any]) -> int | None:
     pandas' NA or NaT), if any. Each NaN is a different key to a dict, so
     left alone every missing endpoint would become a node of its own."""
     kinds = set(map(type, labels))
-    if not any(kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas") for kind in kinds):
+    if not any(
+        kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas")
+        for kind in kinds
+    ):
         return None
     for position, label in enumerate(labels):
         if is_missing(label):

@@ -39,7 +39,9 @@ class Partition(Generic[Label]):
     edges). Everything but labels and modularity is built on first use.
     """
 
-    def __init__(self, nodes: NodeLabels, node_order: npt.NDArray[Any], community: npt.NDArray[Any], modularity: float) -> None:
+    def __init__(
+        self, nodes: NodeLabels, node_order: npt.NDArray[Any], community: npt.NDArray[Any], modularity: float
+    ) -> None:
         labels = np.array(community, dtype=np.int64)
         labels.flags.writeable = False  # shared by every caller of .labels
         self._nodes = nodes
@@ -108,7 +110,9 @@ class Partition(Generic[Label]):
         node in the order of nodes and labels."""
         pandas = import_module("pandas")
 
-        nodes = self._nodes if isinstance(self._nodes, np.ndarray) else pandas.Series(self._nodes, dtype=object)
+        nodes = (
+            self._nodes if isinstance(self._nodes, np.ndarray) else pandas.Series(self._nodes, dtype=object)
+        )
         return pandas.DataFrame({"node": nodes, "community": self._labels.copy()})
 
     def to_networkx(self, graph: Any, attribute: str = "community") -> Any:
@@ -139,10 +143,14 @@ class Partition(Generic[Label]):
         community_of = dict(zip(self.nodes, self._labels.tolist(), strict=True))
         for node in graph_nodes:
             if node not in community_of:
-                raise ValueError(f"the {what} does not have the partition's nodes: {node!r} is not in the partition")
+                raise ValueError(
+                    f"the {what} does not have the partition's nodes: {node!r} is not in the partition"
+                )
         if len(set(graph_nodes)) != len(community_of):
             absent = next(iter(set(community_of).difference(graph_nodes)))
-            raise ValueError(f"the {what} does not have the partition's nodes: {absent!r} is not in the {what}")
+            raise ValueError(
+                f"the {what} does not have the partition's nodes: {absent!r} is not in the {what}"
+            )
         return [community_of[node] for node in graph_nodes]
 
 

@@ -81,7 +81,9 @@ def no_warnings():
         pytest.param(lambda: np.array(EDGES), id="array of strings"),
         pytest.param(lambda: nx.MultiGraph(EDGES).edges, id="networkx edge view"),
         pytest.param(lambda: pd.DataFrame(EDGES, columns=["source", "target"]), id="DataFrame"),
-        pytest.param(lambda: pa.table({"source": [u for u, _ in EDGES], "target": [v for _, v in EDGES]}), id="Table"),
+        pytest.param(
+            lambda: pa.table({"source": [u for u, _ in EDGES], "target": [v for _, v in EDGES]}), id="Table"
+        ),
     ],
 )
 def test_pairs_of_labels(make, no_warnings):
@@ -102,7 +104,10 @@ def test_pairs_of_labels(make, no_warnings):
         pytest.param(lambda: np.ma.masked_array(INTEGER_EDGES), id="masked array, nothing masked"),
         pytest.param(lambda: pd.DataFrame(INTEGER_EDGES), id="DataFrame, two unnamed columns"),
         pytest.param(lambda: pd.DataFrame(INTEGER_EDGES, dtype="Int64"), id="DataFrame, nullable ints"),
-        pytest.param(lambda: pa.table({"u": [u for u, _ in INTEGER_EDGES], "v": [v for _, v in INTEGER_EDGES]}), id="Table"),
+        pytest.param(
+            lambda: pa.table({"u": [u for u, _ in INTEGER_EDGES], "v": [v for _, v in INTEGER_EDGES]}),
+            id="Table",
+        ),
     ],
 )
 def test_integer_labels(make, no_warnings):
@@ -182,7 +187,9 @@ def test_scipy_adjacency_matrix(kind, no_warnings):
 
 
 def test_tables_take_named_columns_and_number_both_columns_together():
-    frame = pd.DataFrame({"when": range(len(EDGES)), "to": [v for _, v in EDGES], "from": [u for u, _ in EDGES]})
+    frame = pd.DataFrame(
+        {"when": range(len(EDGES)), "to": [v for _, v in EDGES], "from": [u for u, _ in EDGES]}
+    )
     with pytest.warns(zyrt.WeightsIgnoredWarning, match=r"other columns \['when'\]"):
         check(zyrt.detect(frame, source="from", target="to"), *first_appearance_ids(EDGES))
     with pytest.warns(zyrt.WeightsIgnoredWarning):
@@ -190,7 +197,10 @@ def test_tables_take_named_columns_and_number_both_columns_together():
     check(by_table, *first_appearance_ids(EDGES))
     # one column of integers, one of text: labels of both kinds, as pairs would give
     mixed = [(1, "a"), ("a", 2), (2, 1)]
-    check(zyrt.detect(pd.DataFrame(mixed, columns=["source", "target"]).astype({"source": object})), *first_appearance_ids(mixed))
+    check(
+        zyrt.detect(pd.DataFrame(mixed, columns=["source", "target"]).astype({"source": object})),
+        *first_appearance_ids(mixed),
+    )
 
 
 @pytest.mark.parametrize(
@@ -198,12 +208,26 @@ def test_tables_take_named_columns_and_number_both_columns_together():
     [
         pytest.param(lambda: [(u, v, 2.5) for u, v in EDGES], "third value of each", id="triples"),
         pytest.param(lambda: nx.Graph(EDGES).edges(data=True), "edges' data", id="edge data view"),
-        pytest.param(lambda: np.column_stack([np.array(INTEGER_EDGES), np.ones(9)]), "columns after the second", id="(m, 3) array"),
-        pytest.param(lambda: pd.DataFrame({"source": [1, 2], "target": [2, 3], "weight": [1.5, 2]}), r"other columns \['weight'\]", id="DataFrame"),
+        pytest.param(
+            lambda: np.column_stack([np.array(INTEGER_EDGES), np.ones(9)]),
+            "columns after the second",
+            id="(m, 3) array",
+        ),
+        pytest.param(
+            lambda: pd.DataFrame({"source": [1, 2], "target": [2, 3], "weight": [1.5, 2]}),
+            r"other columns \['weight'\]",
+            id="DataFrame",
+        ),
         pytest.param(lambda: nx.Graph([(1, 2, {"weight": 3})]), '"weight" attribute', id="networkx"),
-        pytest.param(lambda: igraph.Graph(n=2, edges=[(0, 1)], edge_attrs={"weight": [3.0]}), '"weight" attribute', id="igraph"),
+        pytest.param(
+            lambda: igraph.Graph(n=2, edges=[(0, 1)], edge_attrs={"weight": [3.0]}),
+            '"weight" attribute',
+            id="igraph",
+        ),
         pytest.param(lambda: nk.Graph(2, weighted=True), "edge weights", id="networkit"),
-        pytest.param(lambda: scipy.sparse.csr_array(np.array([[0, 2.5], [2.5, 0]])), "values other than 1", id="scipy"),
+        pytest.param(
+            lambda: scipy.sparse.csr_array(np.array([[0, 2.5], [2.5, 0]])), "values other than 1", id="scipy"
+        ),
     ],
 )
 def test_weights_are_ignored_with_a_warning_of_the_package(make, message):
@@ -296,7 +320,9 @@ def _igraph_named_from_a_column_with_gaps():
 
 
 def _sparse_3d():
-    return scipy.sparse.coo_array((np.ones(1), (np.zeros(1, int), np.zeros(1, int), np.zeros(1, int))), shape=(2, 2, 2))
+    return scipy.sparse.coo_array(
+        (np.ones(1), (np.zeros(1, int), np.zeros(1, int), np.zeros(1, int))), shape=(2, 2, 2)
+    )
 
 
 @pytest.mark.parametrize(
@@ -315,19 +341,47 @@ def _sparse_3d():
         (np.zeros((4, 1)), ValueError, r"shape \(m, 2\)"),
         (np.zeros(4), ValueError, r"shape \(m, 2\)"),
         (np.ones((3, 2), dtype=bool), ValueError, "booleans"),
-        (np.array([[1.0, np.nan], [np.nan, 2.0], [3.0, np.nan]]), ValueError, r"edge 0 has a missing node label \(1.0, nan\)"),
-        (np.array([[1, 2], [3, None]], dtype=object), ValueError, r"edge 1 has a missing node label \(3, None\)"),
-        (np.array([["2020-01-01", "NaT"]], dtype="datetime64[D]"), ValueError, "edge 0 has a missing node label"),
-        ([("a", "b"), ("b", float("nan")), ("c", float("nan"))], ValueError, "edge 1 has a missing node label"),
+        (
+            np.array([[1.0, np.nan], [np.nan, 2.0], [3.0, np.nan]]),
+            ValueError,
+            r"edge 0 has a missing node label \(1.0, nan\)",
+        ),
+        (
+            np.array([[1, 2], [3, None]], dtype=object),
+            ValueError,
+            r"edge 1 has a missing node label \(3, None\)",
+        ),
+        (
+            np.array([["2020-01-01", "NaT"]], dtype="datetime64[D]"),
+            ValueError,
+            "edge 0 has a missing node label",
+        ),
+        (
+            [("a", "b"), ("b", float("nan")), ("c", float("nan"))],
+            ValueError,
+            "edge 1 has a missing node label",
+        ),
         ([("a", None)], ValueError, r"missing node label \('a', None\)"),
         (np.ma.masked_array([[1, 2], [2, 3]], mask=[[0, 0], [0, 1]]), ValueError, "np.ma.compress_rows"),
         (pd.DataFrame({"source": [1, None], "target": [2, 3]}), ValueError, "'source' has 1 missing"),
         (pa.table({"source": ["a", "b"], "target": ["b", None]}), ValueError, "'target' has 1 missing"),
-        (pd.DataFrame({"a": [1], "b": [2], "c": [3]}), ValueError, "detect\\(table, source=..., target=...\\)"),
+        (
+            pd.DataFrame({"a": [1], "b": [2], "c": [3]}),
+            ValueError,
+            "detect\\(table, source=..., target=...\\)",
+        ),
         (_partly_named_igraph(), ValueError, r"2 of the 3 vertices have no name \(vertex 1, 2\)"),
-        (_igraph_named_from_a_column_with_gaps(), ValueError, r"1 of the 3 vertices have no name \(vertex 1\)"),
+        (
+            _igraph_named_from_a_column_with_gaps(),
+            ValueError,
+            r"1 of the 3 vertices have no name \(vertex 1\)",
+        ),
         ([(1, 2), (3,)], ValueError, "edge 1 is not a pair"),
-        ([(1, 2), (3, 4, 5, 6)], ValueError, r"edge 1 is not a pair of node labels \(or a \(u, v, weight\) triple\)"),
+        (
+            [(1, 2), (3, 4, 5, 6)],
+            ValueError,
+            r"edge 1 is not a pair of node labels \(or a \(u, v, weight\) triple\)",
+        ),
         ([[1, 2, 3, 4], [5, 6, 7, 8]], ValueError, r"zip\(sources, targets\)"),
         (["ab", "cd"], ValueError, "edge 0 is not a pair"),
         ([{1, 2}], ValueError, "edge 0 is not a pair"),
@@ -386,4 +440,6 @@ def test_optional_libraries_are_imported_only_when_used():
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, check=True, text=True)
     before, after = result.stdout.splitlines()
     assert before == "[]"
-    assert "pandas" in after and not {"networkx", "igraph", "networkit", "scipy", "matplotlib"} & set(ast.literal_eval(after))
+    assert "pandas" in after and not {"networkx", "igraph", "networkit", "scipy", "matplotlib"} & set(
+        ast.literal_eval(after)
+    )

@@ -72,11 +72,16 @@ def test_modularity_by_hand_and_without_edges():
 NODES = ["p", "q", "r", "s"]
 
 
-@pytest.mark.parametrize(("first", "second", "ari", "nmi"), [([0, 0, 1, 1], [0, 0, 1, 2], 4 / 7, 0.8), ([0, 0, 1, 1], [0, 1, 0, 1], -0.5, 0.0)])
+@pytest.mark.parametrize(
+    ("first", "second", "ari", "nmi"),
+    [([0, 0, 1, 1], [0, 0, 1, 2], 4 / 7, 0.8), ([0, 0, 1, 1], [0, 1, 0, 1], -0.5, 0.0)],
+)
 def test_compare_matches_nodes_by_label_in_any_form(first, second, ari, nmi):
     by_node = dict(zip(NODES, first))
     shuffled = dict(reversed(list(zip(NODES, second))))
-    as_sets = [{node for node, group in shuffled.items() if group == g} for g in sorted(set(second), reverse=True)]
+    as_sets = [
+        {node for node, group in shuffled.items() if group == g} for g in sorted(set(second), reverse=True)
+    ]
     for other in (shuffled, as_sets):
         assert zyrt.compare(by_node, other, method="ari") == pytest.approx(ari, abs=1e-12)
         assert zyrt.compare(other, by_node) == pytest.approx(nmi, abs=1e-12)
@@ -89,7 +94,9 @@ def test_compare_two_results_for_one_graph_given_in_two_forms():
     graph = nx.karate_club_graph()
     from_graph, from_edges = zyrt.detect(graph), zyrt.detect(list(graph.edges))
     assert list(from_graph.membership) != list(from_edges.membership)
-    by_position = normalized_mutual_information(list(from_graph.membership.values()), list(from_edges.membership.values()))
+    by_position = normalized_mutual_information(
+        list(from_graph.membership.values()), list(from_edges.membership.values())
+    )
     assert by_position < 0.5
     assert zyrt.compare(from_graph, from_edges) == 1.0
     assert zyrt.compare(from_graph, from_edges, method="ari") == 1.0
