@@ -105,44 +105,65 @@ def index_items(items: Iterable[Any]) -> IndexedItems:
     """Maps the labels of edges given as pairs, or as (u, v, weight) triples
     whose third items are ignored, to dense ids.
 
-    A list of tuples or lists of integers is numbered with array operations,
-    as the same pairs in an array would be; anything else by a loop.
+    Integer labels are numbered with array operations, as the same pairs in an
+    array would be; others by a dict. Items that are not a list or tuple
+    already are read into a list first.
     """
     edges = items if isinstance(items, (list, tuple)) else list(items)
-    if edges and set(map(type, edges)) <= {tuple, list}:
-        lengths = set(map(len, edges))
-        if lengths <= {2, 3}:
-            longer = 3 in lengths
-            pairs = map(itemgetter(0, 1), edges) if longer else edges
-            try:
-                # array("q") takes only integers (int, numpy integers, bool):
-                # a float or a string, or an int beyond 64 bits, stops it.
-                ends = array.array("q", chain.from_iterable(pairs))
-            except (TypeError, OverflowError):
-                pass
-            else:
-                flat = np.frombuffer(ends, dtype=np.int64) if ends else np.empty(0, np.int64)
-                return IndexedItems(index_integer_labels(flat.reshape(-1, 2)), longer)
-    return _index_by_loop(edges, longer_allowed=True)
+    # Tuples and lists are checked by their lengths alone, without a loop.
+    if set(map(type, edges)) <= {tuple, list}:
+        sizes = set(map(len, edges))
+    else:
+        sizes = _checked_sizes(edges)
+    if not sizes <= {2, 3}:
+        _checked_sizes(edges)  # names the first item that is no edge
+    longer = 3 in sizes
+    pairs = list(map(itemgetter(0, 1), edges)) if longer else edges
+    try:
+        # array("q") takes only integers (int, numpy integers, bool): a float,
+        # a string or an int beyond 64 bits stops it at once.
+        ends = array.array("q", chain.from_iterable(pairs))
+    except (TypeError, OverflowError):
+        return IndexedItems(_number_by_dict(pairs), longer)
+    flat = np.frombuffer(ends, dtype=np.int64) if ends else np.empty(0, np.int64)
+    return IndexedItems(index_integer_labels(flat.reshape(-1, 2)), longer)
 
 
 def index_hashable_labels(pairs: Iterable[tuple[Hashable, Hashable]]) -> IndexedEdges:
-    """Maps the labels of pairs of any hashable values to dense ids."""
-    return _index_by_loop(pairs, longer_allowed=False).indexed
+    """Maps the labels of pairs of any hashable values to dense ids.
 
-
-def _index_by_loop(items: Iterable[Any], longer_allowed: bool) -> IndexedItems:
+    The pairs are read as they come and only their ids are kept, so that a
+    large edge list is never held as pairs all at once.
+    """
     ids: dict[Hashable, int] = {}
     flat: list[int] = []
-    longer = False
-    for position, item in enumerate(items):
-        size = _edge_size(item)
-        if size != 2 and not (longer_allowed and size == 3):
-            raise ValueError(_not_an_edge_message(position, item, items, longer_allowed))
-        longer = longer or size > 2
-        u, v = item[0], item[1]
+    for position, pair in enumerate(pairs):
+        if _edge_size(pair) != 2:
+            raise ValueError(_not_an_edge_message(position, pair, None, longer_allowed=False))
+        u, v = pair
         flat.append(ids.setdefault(u, len(ids)))
         flat.append(ids.setdefault(v, len(ids)))
+    return _indexed_by_dict(ids, flat)
+
+
+def _checked_sizes(edges: Sequence[Any]) -> set[int]:
+    sizes = set()
+    for position, item in enumerate(edges):
+        size = _edge_size(item)
+        if size not in (2, 3):
+            raise ValueError(_not_an_edge_message(position, item, edges, longer_allowed=True))
+        sizes.add(size)
+    return sizes
+
+
+def _number_by_dict(pairs: Sequence[Sequence[Hashable]]) -> IndexedEdges:
+    ids: dict[Hashable, int] = {}
+    flat = [ids.setdefault(label, len(ids)) for label in chain.from_iterable(pairs)]
+    return _indexed_by_dict(ids, flat)
+
+
+def _indexed_by_dict(ids: dict[Hashable, int], flat: list[int]) -> IndexedEdges:
+    """ids numbers the labels, flat holds the ids of u1, v1, u2, v2, ..."""
     check_edge_count(len(flat) // 2)
     check_node_count(len(ids))
     labels = list(ids)
@@ -151,7 +172,7 @@ def _index_by_loop(items: Iterable[Any], longer_allowed: bool) -> IndexedItems:
         edge = flat.index(missing) // 2
         raise ValueError(_missing_message(edge, [labels[flat[2 * edge]], labels[flat[2 * edge + 1]]]))
     edges = np.array(flat, dtype=np.int32).reshape(-1, 2)
-    return IndexedItems(IndexedEdges(edges, labels), longer)
+    return IndexedEdges(edges, labels)
 
 
 def _edge_size(item: object) -> int:
@@ -169,7 +190,9 @@ def _edge_size(item: object) -> int:
     return len(item) if isinstance(item, Sequence) else 0
 
 
-def _not_an_edge_message(position: int, item: object, items: Iterable[Any], longer_allowed: bool) -> str:
+def _not_an_edge_message(
+    position: int, item: object, items: Sequence[Any] | None, longer_allowed: bool
+) -> str:
     what = "a pair of node labels (or a (u, v, weight) triple)" if longer_allowed else "a pair of node labels"
     message = f"edge {position} is not {what}: {item!r}"
     # Two long lists are more likely all sources and all targets than two edges.
