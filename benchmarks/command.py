@@ -44,6 +44,16 @@ def summary_stages(stderr: str) -> dict[str, float]:
     return {}
 
 
+def stats_stages(stats: dict | None) -> dict[str, float]:
+    """Seconds per stage from machine-readable statistics, where they hold a
+    table of numbers under a name that says so."""
+    for key in ("stages", "timings", "times", "seconds", "time"):
+        table = (stats or {}).get(key)
+        if isinstance(table, dict) and table and all(isinstance(value, (int, float)) for value in table.values()):
+            return {str(stage): float(value) for stage, value in table.items()}
+    return {}
+
+
 def _repeat(argv: list[str], out: Path, repeats: int, **how) -> dict:
     runs = []
     for _ in range(repeats):
@@ -84,7 +94,7 @@ def ours(edges: Path, out: Path, repeats: int, found: features_module.Features, 
         elif found.command_stats == "flag":
             stats = _json_in(described.stderr) or _json_in(described.stdout)
         result["stats"] = stats
-        result["stages"] = summary_stages(described.stderr)
+        result["stages"] = stats_stages(stats) or summary_stages(described.stderr)
         result["described_seconds"] = described.seconds
     stats_path.unlink(missing_ok=True)
     return result

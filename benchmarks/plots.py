@@ -10,6 +10,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.ticker import FormatStrFormatter  # noqa: E402
 
 
 def time_vs_edges(results: dict, path: Path) -> bool:
@@ -78,7 +79,8 @@ def thread_scaling(results: dict, path: Path) -> bool:
               if any(row_key.isdigit() for cores in entry["cores"].values() for row_key in cores["rows"])}
     if not scaled:
         return False
-    figure, axes_grid = plt.subplots(len(scaled), 2, figsize=(11, 4.2 * len(scaled)), dpi=120, squeeze=False)
+    figure, axes_grid = plt.subplots(len(scaled), 2, figsize=(11, 4.2 * len(scaled) + 1.6), dpi=120,
+                                     squeeze=False)
     colours = dict(zip((stage for stage, _ in STAGES), plt.rcParams["axes.prop_cycle"].by_key()["color"]))
     for (key, entry), (seconds_axes, speedup_axes) in zip(scaled.items(), axes_grid):
         top = 1
@@ -107,12 +109,16 @@ def thread_scaling(results: dict, path: Path) -> bool:
             axes.set_xlabel("threads asked for")
             axes.grid(True, which="both", alpha=0.3)
         seconds_axes.set_yscale("log")
+        seconds_axes.yaxis.set_major_formatter(FormatStrFormatter("%g"))
+        seconds_axes.yaxis.set_minor_formatter(FormatStrFormatter("%g"))
+        seconds_axes.tick_params(axis="y", which="minor", labelsize=7)
         seconds_axes.set_ylabel("seconds (median)")
         speedup_axes.set_ylabel("speed-up over 1 thread")
         seconds_axes.set_title(f"{entry['title']}: time", fontsize=10)
         speedup_axes.set_title(f"{entry['title']}: speed-up", fontsize=10)
-        seconds_axes.legend(fontsize=7)
-    figure.tight_layout()
+    handles, labels = axes_grid[0, 0].get_legend_handles_labels()
+    figure.legend(handles, labels, loc="lower center", ncol=3, fontsize=7, frameon=False)
+    figure.tight_layout(rect=(0, 1.4 / figure.get_figheight(), 1, 1))
     figure.savefig(path)
     plt.close(figure)
     return True

@@ -120,7 +120,8 @@ def _shape_targets(results: dict) -> list[Target]:
     huge = _get(results, "huge") or {}
     detect = _get(huge, "ways", "detect-int32") or {}
     fits = None if not detect else (1.0 if detect.get("ok") else 0.0)
-    found.append(Target("issue 9", f"a graph of {huge.get('nodes', 0):,} nodes and few edges through "
+    nodes = f"{huge['nodes']:,}" if huge.get("nodes") else "very many"
+    found.append(Target("issue 9", f"a graph of {nodes} nodes and few edges through "
                                    "zyrt.detect(int32 array) fits under the memory limit (1 = yes)",
                         fits, 1.0, at_least=True, note=detect.get("error", "")))
     return found
@@ -150,7 +151,7 @@ def _thread_targets(results: dict) -> list[Target]:
                                                 f"default ({where}, {entry.get('edges_file', '')})",
                                     _ratio(ours, theirs), 0.4))
                 found.append(Target("issue 10", f"zyrt.detect(int32 array) at its default thread count "
-                                                f"({where}, {key}), x igraph LPA end to end from the same array",
+                                                f"({where}), x igraph LPA end to end from the same array",
                                     _ratio(_get(rows, "default", "detect_s"), igraph_int32)
                                     if key == "headline" else None, 0.1,
                                     note="" if key == "headline" else "igraph measured on the headline only"))
@@ -167,4 +168,5 @@ def _thread_targets(results: dict) -> list[Target]:
 
 def evaluate(results: dict) -> list[Target]:
     found = _path_targets(results) + _command_targets(results) + _shape_targets(results) + _thread_targets(results)
-    return sorted(found, key=lambda target: target.issue)  # stable: each issue's targets in the order above
+    # stable: each issue's targets stay in the order above
+    return sorted(found, key=lambda target: int(target.issue.split()[-1]))

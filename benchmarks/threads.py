@@ -49,8 +49,11 @@ def worker(graph: Path, repeats: int, threads: int | None) -> dict:
             model = _native.Model(nodes, edges, **(asked if "model" in found.native_threads else {}))
             built = time.perf_counter()
             model.detect(50, **(asked if "detect" in found.native_threads else {}))
-            construct.append(built - started)
-            propagate.append(time.perf_counter() - built)
+            # a stage that cannot be given the thread count is not reported under it
+            if threads is None or "model" in found.native_threads:
+                construct.append(built - started)
+            if threads is None or "detect" in found.native_threads:
+                propagate.append(time.perf_counter() - built)
             del model
         if threads is None or found.detect_threads:
             started = time.perf_counter()
