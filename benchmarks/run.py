@@ -57,6 +57,9 @@ HEADLINE = "headline"
 NETWORKX_MAX_EDGES = 1_000_000
 # On the grid, where every vote ties, igraph's propagation takes minutes too.
 SKIPPED = {"grid": {"igraph-lpa", "networkx-lpa"}}
+# networkit as its users run it, at its default thread count, beside the pinned
+# rows: on the headline and the largest graph.
+AT_DEFAULT_THREADS = {"headline", "series-20000000"}
 SECTIONS = ("tools", "paths", "command", "shapes", "huge", "threads")
 GIB = 1 << 30
 
@@ -124,7 +127,8 @@ class Cache:
 
 def measure(python: str, tool: str, raw: Path, repeats: int, folder: Path) -> tuple[dict, list[int]]:
     membership_path = folder / f"{raw.stem}.{tool}.membership"
-    environment = dict(os.environ, OMP_NUM_THREADS="1")  # peers stay on one thread
+    # peers stay on one thread, but for those measured at their default too
+    environment = child.environment(threads_pinned=not tool.endswith("-default"))
     done = subprocess.run([python, str(HERE / "measure.py"), tool.removesuffix("-baseline"), str(raw),
                            str(repeats), str(membership_path)],
                           check=True, capture_output=True, text=True, env=environment)
@@ -145,12 +149,12 @@ def quality(graph: graphs.Graph, ig_graph: igraph.Graph, membership: list[int]) 
 
 def print_table(key: str, graph: graphs.Graph, rows: list[dict], native: dict | None) -> None:
     print(f"\n== {key}: {graph.name}, {graph.edges:,} edges ==")
-    print(f"{'tool':16s} {'build s':>9s} {'run s':>9s} {'end-to-end s':>13s} {'x zyrt':>8s} "
+    print(f"{'tool':21s} {'build s':>9s} {'run s':>9s} {'end-to-end s':>13s} {'x zyrt':>8s} "
           f"{'peak MiB':>9s} {'B/edge':>7s} {'communities':>11s} {'modularity':>10s} {'NMI':>6s}")
     for row in rows:
         nmi = f"{row['nmi']:.3f}" if "nmi" in row else "-"
         per_edge = f"{row['structure_bytes'] / graph.edges:.0f}" if row.get("structure_bytes") else "-"
-        print(f"{row['tool']:16s} {row['build_s']:9.3f} {row['run_s']:9.3f} {row['end_to_end_s']:13.3f} "
+        print(f"{row['tool']:21s} {row['build_s']:9.3f} {row['run_s']:9.3f} {row['end_to_end_s']:13.3f} "
               f"{row['ratio_to_zyrt']:8.2f} {row['peak_mib']:9.1f} {per_edge:>7s} {row['communities']:11d} "
               f"{row['modularity']:10.4f} {nmi:>6s}")
     print_native(native)
@@ -173,7 +177,8 @@ def tools_section(args, cache: Cache, results: dict) -> None:
         graph, raw = cache.graph(key, make)
         ig_graph = igraph.Graph(n=graph.nodes, edges=np.column_stack((graph.u, graph.v)).tolist())
         repeats = repeats_for(graph.edges, args.quick)
-        tools = ["zyrt"] + (["zyrt-baseline"] if args.baseline_python else []) + PEERS
+        tools = (["zyrt"] + (["zyrt-baseline"] if args.baseline_python else []) + PEERS
+                 + (["networkit-plp-default"] if key in AT_DEFAULT_THREADS else []))
         rows = []
         for tool in tools:
             if tool in SKIPPED.get(key, ()) or (tool == "networkx-lpa" and graph.edges > NETWORKX_MAX_EDGES):
