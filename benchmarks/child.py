@@ -7,6 +7,7 @@ machine's memory fails on its own instead.
 from __future__ import annotations
 
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -35,8 +36,11 @@ class Finished:
             return "stopped at its time limit"
         if self.status < 0:
             return f"killed by signal {signal.Signals(-self.status).name}"
-        last = [line for line in self.stderr.strip().splitlines() if line.strip()]
-        return f"exit status {self.status}" + (f": {last[-1].strip()[:200]}" if last else "")
+        # A Python traceback: its exceptions in the order raised (a cause first).
+        raised = re.findall(r"^([A-Za-z_][\w.]*(?:Error|Exception|Interrupt|Exit)\b.*)$", self.stderr, re.MULTILINE)
+        lines = [line.strip() for line in self.stderr.splitlines() if line.strip()]
+        said = " -> ".join(text[:160] for text in raised) if raised else (lines[-1][:200] if lines else "")
+        return f"exit status {self.status}" + (f": {said}" if said else "")
 
 
 def usable_cpus() -> list[int]:

@@ -57,6 +57,8 @@ HEADLINE = "headline"
 NETWORKX_MAX_EDGES = 1_000_000
 # On the grid, where every vote ties, igraph's propagation takes minutes too.
 SKIPPED = {"grid": {"igraph-lpa", "networkx-lpa"}}
+# A quick run leaves out igraph's multilevel where it takes the better part of a minute.
+QUICK_SKIPPED = {"power-law": {"igraph-louvain"}, "grid": {"igraph-louvain"}}
 # networkit as its users run it, at its default thread count, beside the pinned
 # rows: on the headline and the largest graph.
 AT_DEFAULT_THREADS = {"headline", "series-20000000"}
@@ -181,7 +183,8 @@ def tools_section(args, cache: Cache, results: dict) -> None:
                  + (["networkit-plp-default"] if key in AT_DEFAULT_THREADS else []))
         rows = []
         for tool in tools:
-            if tool in SKIPPED.get(key, ()) or (tool == "networkx-lpa" and graph.edges > NETWORKX_MAX_EDGES):
+            skipped = SKIPPED.get(key, set()) | (QUICK_SKIPPED.get(key, set()) if args.quick else set())
+            if tool in skipped or (tool == "networkx-lpa" and graph.edges > NETWORKX_MAX_EDGES):
                 continue
             python = args.baseline_python if tool == "zyrt-baseline" else sys.executable
             row, membership = measure(python, tool, raw, repeats if tool != "networkx-lpa" else 1, cache.folder)
