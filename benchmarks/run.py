@@ -35,6 +35,7 @@ import subprocess
 import sys
 import time
 from array import array
+from dataclasses import dataclass, replace
 from pathlib import Path
 
 import igraph
@@ -64,6 +65,23 @@ QUICK_SKIPPED = {"power-law": {"igraph-louvain"}, "grid": {"igraph-louvain"}}
 AT_DEFAULT_THREADS = {"headline", "series-20000000"}
 SECTIONS = ("tools", "paths", "command", "shapes", "huge", "threads")
 GIB = 1 << 30
+
+
+@dataclass(frozen=True)
+class Sizes:
+    """What a run measures besides the tools' tables; a quick run shrinks it."""
+
+    path_repeats: int  # repeats of each path from Python data, on the headline
+    large_file: bool  # the 20M-edge graph: its command file, detect's peak, its thread scaling
+    path_nodes: int  # the tie-heavy path
+    clique_nodes: int  # the dense clique
+    huge_nodes: int  # very many nodes, few edges
+    huge_limit_gib: float  # address-space limit of each such run (at most half the free memory)
+    huge_timeout_s: float
+
+
+FULL = Sizes(5, True, 10_000_000, 3000, 100_000_000, 12.0, 1200.0)
+QUICK = Sizes(3, False, 1_000_000, 1000, 10_000_000, 3.0, 300.0)
 
 
 def make_headline() -> graphs.Graph:
@@ -236,7 +254,7 @@ def same_partition(first: np.ndarray, second: np.ndarray) -> bool:
 
 def paths_section(args, cache: Cache, results: dict, found: features_module.Features) -> None:
     graph, raw = cache.graph(HEADLINE, make_headline)
-    repeats = 3 if args.quick else 5
+    repeats = args.sizes.path_repeats
     rows, memberships = {}, {}
     for path, label, _ in PATHS:
         if path == "native-int32" and not found.native_model:
@@ -277,7 +295,7 @@ def paths_section(args, cache: Cache, results: dict, found: features_module.Feat
     print("same partition: " + (", ".join(f"{pair} {'yes' if same else 'NO'}" for pair, same in agree.items()) or "-")
           + " (detect numbers nodes by first appearance, so it is compared with itself)")
 
-    if not args.quick:  # detect(int32)'s peak per edge at a larger size too
+    if args.sizes.large_file:  # detect(int32)'s peak per edge at a larger size too
         big, big_raw = cache.graph("series-20000000", make_twenty_million)
         row, _ = run_path("detect-int32", big_raw, 1, cache.folder)
         row["edges"] = big.edges
@@ -289,10 +307,10 @@ def paths_section(args, cache: Cache, results: dict, found: features_module.Feat
                   f"{row['peak_bytes_per_edge']:.1f} bytes per edge, caller's array included")
 
 
-def command_files(quick: bool) -> list[tuple[str, str, callable, int]]:
+def command_files(sizes: Sizes) -> list[tuple[str, str, callable, int]]:
     """(results key, graph key, generator, repeats) of the edge-list files."""
-    files = [("2M", HEADLINE, make_headline, 3 if quick else 5)]
-    if not quick:
+    files = [("2M", HEADLINE, make_headline, sizes.path_repeats)]
+    if sizes.large_file:
         files.append(("20M", "series-20000000", make_twenty_million, 3))
     return files
 
@@ -305,7 +323,7 @@ def command_section(args, cache: Cache, results: dict, found: features_module.Fe
     results["command"] = {}
     out = cache.folder / "out"
     out.mkdir(exist_ok=True)
-    for key, graph_key, make, repeats in command_files(args.quick):
+    for key, graph_key, make, repeats in command_files(args.sizes):
         graph, _, tsv = cache.edge_file(graph_key, make)
         written = out / f"{key}.tsv"
         ours = {"default": command.ours(tsv, written, repeats, found)}
@@ -348,8 +366,7 @@ def command_section(args, cache: Cache, results: dict, found: features_module.Fe
 
 
 def shapes_section(args, cache: Cache, results: dict) -> None:
-    path_nodes = 1_000_000 if args.quick else 10_000_000
-    clique_nodes = 1000 if args.quick else 3000
+    path_nodes, clique_nodes = args.sizes.path_nodes, args.sizes.clique_nodes
     limit = shapes.memory_limit_for(8 * GIB)
     results["shapes"] = {}
     print(f"\n== shapes, native core alone (core_profile, memory limit {limit / GIB:.1f} GiB) ==")
@@ -376,14 +393,14 @@ def shapes_section(args, cache: Cache, results: dict) -> None:
 
 
 def huge_section(args, cache: Cache, results: dict, found: features_module.Features) -> None:
-    nodes = 10_000_000 if args.quick else 100_000_000
-    limit = shapes.memory_limit_for(int((3 if args.quick else args.huge_limit_gib) * GIB))
+    nodes = args.sizes.huge_nodes
+    limit = shapes.memory_limit_for(int(args.sizes.huge_limit_gib * GIB))
     nodes, edges, raw = cache.raw_only(f"matching-{nodes}", lambda: graphs.matching(nodes))
     name = f"matching of {nodes:,} nodes"
     ways = ["detect-int32"] + (["native-int32"] if found.native_model else []) + ["core-dict"]
     print(f"\n== very many nodes: {name}, {edges:,} edges, each run under a {limit / GIB:.1f} GiB "
           "address-space limit ==")
-    measured = shapes.huge(raw, ways, limit, timeout=300 if args.quick else 1800)
+    measured = shapes.huge(raw, ways, limit, timeout=args.sizes.huge_timeout_s)
     results["huge"] = {"name": name, "nodes": nodes, "edges": edges, "memory_limit": limit, "ways": measured}
     labels = {"detect-int32": "zyrt.detect(int32 array)", "native-int32": "zyrt._native.Model(n, int32 array)",
               "core-dict": "_zyrt_core.ZYRT_Core(n, array).fit_predict() (a dict)"}
@@ -408,8 +425,8 @@ def threads_section(args, cache: Cache, results: dict, found: features_module.Fe
               "--threads on the command); rows below are every tool at its default")
     else:
         print("thread counts asked through: " + ", ".join(available))
-    plan = [(HEADLINE, HEADLINE, make_headline, 3 if args.quick else 3, "2M")]
-    if not args.quick:
+    plan = [(HEADLINE, HEADLINE, make_headline, 3, "2M")]
+    if args.sizes.large_file:
         plan.append(("20M", "series-20000000", make_twenty_million, 1, "20M"))
     for key, graph_key, make, repeats, file_key in plan:
         graph, raw, tsv = cache.edge_file(graph_key, make)
@@ -471,9 +488,13 @@ def main() -> int:
     parser.add_argument("--out", type=Path)
     parser.add_argument("--profile-binary", type=Path, default=ROOT / "build" / "bench" / "core_profile")
     parser.add_argument("--cache", type=Path, default=ROOT / "build" / "bench-graphs")
-    parser.add_argument("--huge-limit-gib", type=float, default=12.0,
-                        help="address-space limit of each very-many-nodes run (at most half the free memory)")
+    parser.add_argument("--huge-limit-gib", type=float,
+                        help=f"address-space limit of each very-many-nodes run (default {FULL.huge_limit_gib:g}, "
+                             f"{QUICK.huge_limit_gib:g} with --quick; at most half the free memory)")
     args = parser.parse_args()
+    args.sizes = QUICK if args.quick else FULL
+    if args.huge_limit_gib:
+        args.sizes = replace(args.sizes, huge_limit_gib=args.huge_limit_gib)
     chosen = SECTIONS if not args.only else tuple(args.only.split(","))
     unknown = set(chosen) - set(SECTIONS)
     if unknown:

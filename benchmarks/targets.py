@@ -150,11 +150,10 @@ def _thread_targets(results: dict) -> list[Target]:
                 found.append(Target("issue 10", f"command at its default thread count, x networkit PLP at its "
                                                 f"default ({where}, {entry.get('edges_file', '')})",
                                     _ratio(ours, theirs), 0.4))
-                found.append(Target("issue 10", f"zyrt.detect(int32 array) at its default thread count "
-                                                f"({where}), x igraph LPA end to end from the same array",
-                                    _ratio(_get(rows, "default", "detect_s"), igraph_int32)
-                                    if key == "headline" else None, 0.1,
-                                    note="" if key == "headline" else "igraph measured on the headline only"))
+                if key == "headline":  # where igraph was measured
+                    found.append(Target("issue 10", f"zyrt.detect(int32 array) at its default thread count "
+                                                    f"({where}), x igraph LPA end to end from the same array",
+                                        _ratio(_get(rows, "default", "detect_s"), igraph_int32), 0.1))
     baseline = _get(results, "graphs", "headline", "tools")
     if baseline:
         by_tool = {row["tool"]: row for row in baseline}
