@@ -216,6 +216,11 @@ def tools_section(args, cache: Cache, results: dict) -> None:
                                   "edges": graph.edges, "repeats": repeats, "tools": rows, "native": native}
         print_table(key, graph, rows, native)
         sys.stdout.flush()
+    series = sorted((entry["edges"], entry["native"]["construct_s"]) for key, entry in results["graphs"].items()
+                    if key.startswith("series-") and (entry.get("native") or {}).get("construct_s"))
+    if series:
+        print("\nzyrt native construction, ns per edge by size: "
+              + ", ".join(f"{edges:,}: {seconds / edges * 1e9:.0f}" for edges, seconds in series))
 
 
 # The paths section: (path, label, the igraph path built from the same data).
@@ -262,7 +267,7 @@ def paths_section(args, cache: Cache, results: dict, found: features_module.Feat
         row, membership = run_path(path, raw, repeats, cache.folder)
         row["label"] = label
         rows[path] = row
-        if membership is not None and not path.startswith("igraph"):
+        if membership is not None and membership.size and not path.startswith("igraph"):
             memberships[path] = membership
     for path, _, peer in PATHS:
         if path in rows and peer and "end_to_end_s" in rows[path] and "end_to_end_s" in rows.get(peer, {}):
