@@ -13,7 +13,7 @@ import os
 import stat
 import sys
 from dataclasses import dataclass
-from typing import IO, TextIO
+from typing import TextIO
 
 import numpy as np
 
@@ -23,8 +23,8 @@ from .input_source import STANDARD_INPUT, describe, read_input
 from .karate_club import NAME as KARATE_CLUB
 from .karate_club import karate_club_edge_list, karate_club_factions
 from .metrics import adjusted_rand_index, modularity, normalized_mutual_information
-from .output import BinaryStream, format_for, write_rows
-from .output_files import Output, OutputError, open_output
+from .output import format_for, write_rows
+from .output_files import DescriptorWriter, Output, OutputError, open_output
 from .progress import Progress
 
 # Inputs from this size on announce their slow stages at once (see progress).
@@ -161,15 +161,18 @@ def _write(detected: _Detected, output: Output | None, output_format: str, progr
 def _write_to_standard_output(
     stdout: TextIO, output_format: str, nodes: list[object], communities: list[int]
 ) -> None:
-    """UTF-8 bytes to the binary stream beneath, whatever encoding the text
-    stream was given (PYTHONIOENCODING=ascii, for one)."""
-    buffer: IO[bytes] | None = getattr(stdout, "buffer", None)
-    # A text-only stream put in place of the real one takes the text.
-    stream: BinaryStream = buffer if buffer is not None else _TextAsBytes(stdout)
+    """UTF-8 bytes to the descriptor beneath, whatever encoding the text
+    stream was given (PYTHONIOENCODING=ascii, for one), and waiting for the
+    reader where the descriptor is non-blocking."""
     try:
         stdout.flush()  # what was written as text comes first
-        write_rows(stream, output_format, nodes, communities)
-        stdout.flush()  # and the binary stream beneath with it
+        try:
+            descriptor = stdout.fileno()
+        except (OSError, ValueError):  # a stream put in place of the real one takes the text
+            write_rows(_TextAsBytes(stdout), output_format, nodes, communities)
+            stdout.flush()
+            return
+        write_rows(DescriptorWriter(descriptor), output_format, nodes, communities)
     except BrokenPipeError:
         raise
     except OSError as error:

@@ -47,6 +47,14 @@ def folder(tmp_path):
     return tmp_path
 
 
+@pytest.fixture(scope="module")
+def many_nodes(tmp_path_factory):
+    """Enough rows for writing them to take a while."""
+    path = tmp_path_factory.mktemp("large") / "chain.txt"
+    path.write_text("".join(f"{i} {i + 1}\n" for i in range(0, 1_200_000, 2)))
+    return path
+
+
 def names(folder):
     return sorted(path.name for path in folder.iterdir())
 
@@ -167,12 +175,14 @@ TOO_LONG_NAME = "r" * 256
         (["-o", ""], "cannot write '': no such file or directory"),
         (["-o", "input.txt/rows.tsv"], "cannot write 'input.txt/rows.tsv': not a directory"),
         (["-o", "missing/rows.tsv"], "cannot write 'missing/rows.tsv': no directory "),
+        (["-o", "missing/"], "cannot write 'missing/': no such directory"),
         (["-o", "loop"], "cannot write 'loop': too many levels of symbolic links"),
         (["-o", TOO_LONG_NAME], f"cannot write '{TOO_LONG_NAME}': file name too long"),
         (["--plot", "missing/plot.png"], "cannot write 'missing/plot.png': no directory "),
         (["--plot", f"{TOO_LONG_NAME}.png"], f"cannot write '{TOO_LONG_NAME}.png': file name too long"),
     ],
-    ids=["empty", "not a directory", "no directory", "link loop", "name too long", "plot", "plot name"],
+    ids=["empty", "not a directory", "no directory", "folder name", "link loop", "name too long", "plot",
+         "plot name"],
 )
 def test_output_problems_are_reported_before_the_input_is_read(folder, arguments, message):
     """The input is bad: had it been read first, its error would show."""
@@ -182,6 +192,19 @@ def test_output_problems_are_reported_before_the_input_is_read(folder, arguments
     assert result.stderr.decode().startswith(f"zyrt: error: {message}")
     assert len(result.stderr.decode().splitlines()) == 1
     assert names(folder) == ["bad.txt", "input.txt", "loop"]
+
+
+def test_a_write_that_fails_midway_names_the_file_and_leaves_the_folder_as_it_was(folder, many_nodes):
+    """A file size limit stands in for a full disk."""
+    (folder / "rows.tsv").write_text("previous\n")
+    limited = ("prlimit", "--fsize=100000", sys.executable, "-m", "zyrt", many_nodes, "-q")
+    result = subprocess.run([*limited, "-o", "rows.tsv"], cwd=folder, capture_output=True, check=False)
+    assert (result.returncode, result.stderr) == (1, b"zyrt: error: cannot write 'rows.tsv': file too large\n")
+    assert (folder / "rows.tsv").read_text() == "previous\n"
+    assert names(folder) == ["bad.txt", "input.txt", "rows.tsv"]
+    with open(folder / "redirected.tsv", "wb") as redirected:
+        result = subprocess.run(limited, cwd=folder, stdout=redirected, stderr=subprocess.PIPE, check=False)
+    assert (result.returncode, result.stderr) == (1, b"zyrt: error: cannot write standard output: file too large\n")
 
 
 def test_a_long_output_name_is_written(folder):
@@ -290,6 +313,21 @@ def test_rows_are_utf8_whatever_the_encoding_of_standard_output(tmp_path):
     assert as_csv.stdout.decode("utf-8") == "node,community\nnoël,0\nchloé,0\nzoë,0\n"
 
 
+def test_non_blocking_standard_output_gets_every_row(tmp_path, many_nodes):
+    """The pipe's write end is non-blocking, and its reader slow to start."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+    child = subprocess.Popen(
+        [sys.executable, "-m", "zyrt", many_nodes, "-q"], stdout=write_end, stderr=subprocess.PIPE, cwd=tmp_path
+    )
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as reader:
+        time.sleep(0.5)
+        rows = reader.read()
+    assert child.wait(timeout=120) == 0, child.stderr.read()
+    assert rows.count(b"\n") == 1_200_000
+
+
 def test_non_blocking_standard_input_is_read_to_its_end(tmp_path):
     """The pipe's read end is non-blocking (a flag its writer shares), and
     the second half of the input arrives a moment after the first."""
@@ -316,13 +354,6 @@ NAMED_PARTIAL_FILES = ("-c", "import sys, zyrt.output_files as output\n"
                        "output._unnamed_file = lambda directory: None\n"
                        "from zyrt.cli import main\n"
                        "sys.exit(main(sys.argv[1:]))\n")
-
-
-@pytest.fixture(scope="module")
-def many_nodes(tmp_path_factory):
-    path = tmp_path_factory.mktemp("large") / "chain.txt"
-    path.write_text("".join(f"{i} {i + 1}\n" for i in range(0, 1_200_000, 2)))
-    return path
 
 
 def start_writing(folder, input_path, named):
