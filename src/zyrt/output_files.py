@@ -216,7 +216,7 @@ class _Replaced(Output):
             os.close(descriptor)
             return name
         self._partial_name = name
-        fcntl.flock(descriptor, fcntl.LOCK_EX)
+        _lock(descriptor)
         self._file = os.fdopen(descriptor, "wb")
         return name
 
@@ -251,8 +251,11 @@ class _Replaced(Output):
 def _unnamed_file(directory: str) -> IO[bytes] | None:
     """A new file without a name in directory, locked; None where the file
     system cannot make one (or /proc, needed to name it later, is missing)."""
+    unnamed = getattr(os, "O_TMPFILE", None)  # Linux only
+    if unnamed is None:
+        return None
     try:
-        descriptor = os.open(directory, os.O_TMPFILE | os.O_WRONLY | os.O_CLOEXEC, 0o600)
+        descriptor = os.open(directory, unnamed | os.O_WRONLY | os.O_CLOEXEC, 0o600)
     except OSError as error:
         if error.errno in _NO_TMPFILE:
             return None
@@ -260,8 +263,15 @@ def _unnamed_file(directory: str) -> IO[bytes] | None:
     if not os.path.exists(f"/proc/self/fd/{descriptor}"):
         os.close(descriptor)
         return None
-    fcntl.flock(descriptor, fcntl.LOCK_EX)
+    _lock(descriptor)
     return os.fdopen(descriptor, "wb")
+
+
+def _lock(descriptor: int) -> None:
+    """Marks a partial file as its writer's while it lives. Where the file
+    system has no locks, its leftovers are only left in place."""
+    with contextlib.suppress(OSError):
+        fcntl.flock(descriptor, fcntl.LOCK_EX)
 
 
 def _link_unnamed(file: IO[bytes], directory: str) -> str:
@@ -307,26 +317,39 @@ def _remove_leftovers(directory: str) -> None:
 
 
 class _TerminationCleanup:
-    """While started, SIGTERM and SIGHUP raise Terminated (where they would
-    otherwise end the process at once), so that a named partial file is
-    removed first. A signal that is ignored or handled already stays so."""
+    """While any output has started one, SIGTERM and SIGHUP raise Terminated
+    (where they would otherwise end the process at once), so that named
+    partial files are removed first. A signal that is ignored or handled
+    already stays so."""
 
     _SIGNALS = (signal.SIGTERM, signal.SIGHUP)
+    _started = 0  # by how many outputs
+    _previous: dict[int, Any] = {}
 
     def __init__(self) -> None:
-        self._previous: dict[int, Any] = {}
+        self._holding = False
 
     def start(self) -> None:
-        if self._previous or threading.current_thread() is not threading.main_thread():
+        if self._holding or threading.current_thread() is not threading.main_thread():
             return
-        for number in self._SIGNALS:
-            if signal.getsignal(number) == signal.SIG_DFL:
-                self._previous[number] = signal.signal(number, _raise_terminated)
+        self._holding = True
+        cleanup = _TerminationCleanup
+        if cleanup._started == 0:
+            for number in cleanup._SIGNALS:
+                if signal.getsignal(number) == signal.SIG_DFL:
+                    cleanup._previous[number] = signal.signal(number, _raise_terminated)
+        cleanup._started += 1
 
     def stop(self) -> None:
-        for number, handler in self._previous.items():
-            signal.signal(number, handler)
-        self._previous.clear()
+        if not self._holding:
+            return
+        self._holding = False
+        cleanup = _TerminationCleanup
+        cleanup._started -= 1
+        if cleanup._started == 0:
+            for number, handler in cleanup._previous.items():
+                signal.signal(number, handler)
+            cleanup._previous.clear()
 
 
 def _raise_terminated(number: int, frame: FrameType | None) -> None:
