@@ -436,42 +436,46 @@ def test_instances_freed_in_one_thread_while_others_detect(clique_ring):
 
 # --- Re-entered construction: never an abort, never a swapped model -----------
 
-# An endpoint's __index__ calls __init__ on the very instance being built. The
-# inner call completes first, so its model stays and the outer call does
-# nothing; if the inner call fails, the outer one goes on as if alone.
+# An __index__ of the node count or of an endpoint calls __init__ on the very
+# instance being built. The inner call completes first, so its model stays and
+# the outer call does nothing; if the inner call fails, the outer one goes on
+# as if alone. (reentering, arguments of the outer call, arguments of the inner
+# call, the result expected)
 REENTERED = {
-    "inner call succeeds": ("(3, [(0, 1)])", "list(ZYRT_Core(3, [(0, 1)]).fit_predict().items())"),
-    "inner call fails": ("(-1, [])", "TWO_TRIANGLES_ITEMS"),
+    "from an endpoint": ("(6, [(Reentering(), 1)] + TWO_TRIANGLES[1:])", "(3, [(0, 1)])", "SMALL_ITEMS"),
+    "from the node count": ("(Reentering(6), TWO_TRIANGLES)", "(3, [(0, 1)])", "SMALL_ITEMS"),
+    "inner call fails": ("(6, [(Reentering(), 1)] + TWO_TRIANGLES[1:])", "(-1, [])", "TWO_TRIANGLES_ITEMS"),
 }
 
 
 @pytest.mark.parametrize("case", REENTERED, ids=list(REENTERED))
-def test_init_reentered_from_the_edge_list_keeps_the_first_model_completed(case):
-    inner_arguments, expected = REENTERED[case]
-    print(run_child(f"""
+def test_init_reentered_during_its_conversions_keeps_the_first_model_completed(case):
+    outer_arguments, inner_arguments, expected = REENTERED[case]
+    run_child(f"""
         import gc
 
         core = ZYRT_Core.__new__(ZYRT_Core)
+        SMALL_ITEMS = list(ZYRT_Core(3, [(0, 1)]).fit_predict().items())
 
         class Reentering:
+            def __init__(self, value=0):
+                self.value = value
+
             def __index__(self):
                 try:
                     core.__init__{inner_arguments}
                 except ValueError:
                     pass
-                return 0
+                return self.value
 
-        edges = list(TWO_TRIANGLES)
-        edges[0] = (Reentering(), 1)
-        assert core.__init__(6, edges) is None
+        assert core.__init__{outer_arguments} is None
         assert list(core.fit_predict().items()) == {expected}
         core.__init__(6, TWO_TRIANGLES)  # later calls change nothing either
         assert list(core.fit_predict().items()) == {expected}
         del core
         gc.collect()
         small_call_works()
-        print("clean")
-    """))
+    """)
 
 
 def test_init_from_two_threads_on_one_instance_keeps_the_first_model_completed():
