@@ -22,7 +22,12 @@ __all__ = ["KarateClub", "Partition", "__version__", "detect", "karate_club"]
 # The public names are loaded on first use rather than here, as they bring in
 # numpy: so the zyrt command starts without it, and can still report in its
 # own words when numpy cannot be loaded (for want of memory, say).
-_HOME = {"KarateClub": "karate_club", "karate_club": "karate_club", "Partition": "partition", "detect": "partition"}
+_HOME = {
+    "KarateClub": "karate_club",
+    "karate_club": "karate_club",
+    "Partition": "partition",
+    "detect": "partition",
+}
 
 
 def __getattr__(name: str) -> Any:

@@ -41,7 +41,7 @@ class _Detected:
 
 
 def run(options: argparse.Namespace) -> int:
-    path = output_path(options)
+    path = _output_path(options)
     output_format = format_for(path, options.format)
     image_format = _check_plot(options.plot)
     quiet = options.quiet or sys.stderr is None
@@ -73,7 +73,7 @@ def run(options: argparse.Namespace) -> int:
     return 0
 
 
-def output_path(options: argparse.Namespace) -> str | None:
+def _output_path(options: argparse.Namespace) -> str | None:
     output: str | None = options.output
     return None if output is None or output == STANDARD_INPUT else output
 
@@ -105,15 +105,18 @@ def _refuse_overwriting_the_input(input_path: str | None, outputs: list[Output])
     for output in outputs:
         replaced = output.replaces
         if replaced is not None and os.path.samestat(replaced, status):
-            source = "the file on standard input" if input_path == STANDARD_INPUT else f"the input file {input_path!r}"
-            raise OutputError(f"cannot write {output.path!r}: it is {source}")
+            if input_path == STANDARD_INPUT:
+                raise OutputError(f"cannot write {output.path!r}: it is the file on standard input")
+            raise OutputError(f"cannot write {output.path!r}: it is the input file {input_path!r}")
 
 
 def _same_file(first: Output, second: Output) -> bool:
     if first.target is not None and first.target == second.target:
         return True
     first_status, second_status = first.replaces, second.replaces
-    return first_status is not None and second_status is not None and os.path.samestat(first_status, second_status)
+    if first_status is None or second_status is None:
+        return False
+    return os.path.samestat(first_status, second_status)
 
 
 def _read(options: argparse.Namespace, progress: Progress) -> EdgeList:

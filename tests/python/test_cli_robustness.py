@@ -26,18 +26,17 @@ from zyrt.progress import Progress
 TRIANGLES = "ann bob\nbob cy\ncy ann\ndee eve\neve fay\nfay dee\ncy dee\n"
 TRIANGLES_ROWS = "fay\t1\neve\t1\ndee\t1\ncy\t0\nbob\t0\nann\t0\n"
 BAD_INPUT = "1 2\n2 3\n4\n"  # line 3 is refused when it is parsed
-BAD_INPUT_MESSAGE = "zyrt: error: 'bad.txt', line 3"
 IS_ROOT = os.geteuid() == 0
 UNPRIVILEGED = 65534  # nobody
 
 
-def zyrt(*arguments, cwd=None, stdin=None, env=None, close=(), prefix=()):
+def zyrt(*arguments, cwd=None, env=None, close=(), prefix=()):
     """Runs the command; close names standard streams (1, 2, 0) to close."""
     command = [sys.executable, *prefix, "-m", "zyrt", *map(str, arguments)]
     if close:
         redirections = " ".join(f"{number}>&-" if number else "<&-" for number in close)
         command = ["sh", "-c", f'exec "$@" {redirections}', "sh", *command]
-    return subprocess.run(command, cwd=cwd, input=stdin, env=env, capture_output=True, timeout=120, check=False)
+    return subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=120, check=False)
 
 
 @pytest.fixture
@@ -486,3 +485,19 @@ def test_progress_runs_undisplayed_when_no_thread_can_be_started(monkeypatch):
     assert set(progress.timings) == {"build"}
     assert stream.getvalue().startswith("\r\x1b[Kzyrt: building ... 0 s")
     assert stream.getvalue().endswith("\r\x1b[K")
+
+
+def test_the_package_loads_numpy_only_when_its_names_are_used():
+    """So that the command starts, and can report, before numpy is loaded;
+    importing the submodule karate_club first must not hide the function."""
+    script = (
+        "import sys, zyrt\n"
+        "assert 'numpy' not in sys.modules\n"
+        "from zyrt.karate_club import NAME\n"
+        "assert len(zyrt.karate_club().edges) == 78 and zyrt.KarateClub.__name__ == 'KarateClub'\n"
+        "assert zyrt.detect([('a', 'b')]).membership == {'b': 0, 'a': 0}\n"
+        "from zyrt import Partition, __version__\n"
+        "assert set(zyrt.__all__) <= set(dir(zyrt))\n"
+    )
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=False)
+    assert result.returncode == 0, result.stderr
