@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,17 @@ namespace py = pybind11;
 
 namespace {
 
+// The C++ runtime allocates a thread's exception state on the first throw in
+// that thread, and ends the process ("cannot allocate memory for thread-local
+// data") when that allocation fails, as it does when the throw is bad_alloc.
+// Asking for the state allocates it: done on entry, before the large
+// allocations, an exhausted memory ends in MemoryError instead.
+// (The volatile keeps the call: the library declares it pure.)
+void prepare_exception_state() noexcept {
+    volatile const int in_flight = std::uncaught_exceptions();
+    static_cast<void>(in_flight);
+}
+
 // The model of an instance whose __init__ completed. pybind11 would hand a
 // method of an instance made by __new__ alone (or whose constructor threw) a
 // pointer to uninitialised memory, so self is converted through this instead.
@@ -50,6 +62,7 @@ struct type_caster<BuiltModel> {
     PYBIND11_TYPE_CASTER(BuiltModel, type_caster_base<zyrt::ZYRT_Core>::name);
 
     bool load(handle source, bool /*convert*/) {
+        prepare_exception_state();  // before detection allocates, in this thread
         if (!isinstance<zyrt::ZYRT_Core>(source)) return false;
         auto* instance = reinterpret_cast<detail::instance*>(source.ptr());
         const value_and_holder slot =
@@ -61,16 +74,63 @@ struct type_caster<BuiltModel> {
     }
 };
 
+// The edge list: the standard sequence conversion, once the thread's
+// exception state exists (the vector it fills may not fit).
+template <>
+struct type_caster<std::vector<zyrt::Edge>> : list_caster<std::vector<zyrt::Edge>, zyrt::Edge> {
+    bool load(handle source, bool convert) {
+        prepare_exception_state();
+        return list_caster::load(source, convert);
+    }
+};
+
 // A result map becomes a dict in its walk order, so the dict's keys keep it.
+// The Python error that stops it (memory exhausted) is raised as it is, where
+// the standard conversion would turn it into a TypeError.
 template <>
 struct type_caster<zyrt::CommunityMap>
-    : map_caster<zyrt::CommunityMap, std::int32_t, std::int32_t> {};
+    : map_caster<zyrt::CommunityMap, std::int32_t, std::int32_t> {
+    static handle cast(const zyrt::CommunityMap& map, return_value_policy, handle) {
+        dict result;
+        for (const auto [node, community] : map) {
+            const auto key = reinterpret_steal<object>(PyLong_FromLong(node));
+            if (!key) throw error_already_set();
+            const auto value = reinterpret_steal<object>(PyLong_FromLong(community));
+            if (!value) throw error_already_set();
+            if (PyDict_SetItem(result.ptr(), key.ptr(), value.ptr()) != 0) throw error_already_set();
+        }
+        return result.release();
+    }
+};
 
 }  // namespace pybind11::detail
 
+namespace {
+
+// What py::init does, except when another __init__ of this instance completed
+// while these arguments were converted (an endpoint's __index__ may call it, or
+// another thread may, as conversion runs Python code): then that model stays
+// and this call does nothing, as any later __init__ does. The model is handed
+// to the instance here rather than after the call, so that no Python code can
+// run between the check and the hand-over.
+void initialize(py::detail::value_and_holder& slot, zyrt::NodeId n, const std::vector<zyrt::Edge>& edges) {
+    if (slot.holder_constructed()) return;
+    auto model = std::make_unique<zyrt::ZYRT_Core>(n, edges);
+    slot.value_ptr() = model.get();
+    try {
+        slot.type->init_instance(slot.inst, nullptr);
+    } catch (...) {
+        slot.value_ptr() = nullptr;
+        throw;
+    }
+    static_cast<void>(model.release());  // the holder owns it now
+}
+
+}  // namespace
+
 PYBIND11_MODULE(_zyrt_core, m) {
     py::class_<zyrt::ZYRT_Core>(m, "ZYRT_Core")
-        .def(py::init<zyrt::NodeId, const std::vector<zyrt::Edge>&>())
+        .def("__init__", &initialize, py::detail::is_new_style_constructor())
         .def(
             "fit_predict",
             [](BuiltModel self, std::int32_t max_iter) { return self.model->fit_predict(max_iter); },

@@ -5,17 +5,20 @@ your own node labels; compare() scores two partitions of the same nodes
 against each other; the zyrt command does the same for edge list files.
 """
 
-from importlib.metadata import PackageNotFoundError, version
+from __future__ import annotations
 
-from .adapters import WeightsIgnoredWarning
-from .compare import compare
-from .karate_club import KarateClub, karate_club
-from .partition import Partition, detect
+import sys
+import types
+from importlib import import_module
+from typing import TYPE_CHECKING, Any
 
-try:
-    __version__ = version("zyrt")
-except PackageNotFoundError:  # imported from a source tree, not installed
-    __version__ = "unknown"
+if TYPE_CHECKING:
+    from .adapters import WeightsIgnoredWarning
+    from .compare import compare
+    from .karate_club import KarateClub, karate_club
+    from .partition import Partition, detect
+
+    __version__: str
 
 __all__ = [
     "KarateClub",
@@ -26,3 +29,51 @@ __all__ = [
     "detect",
     "karate_club",
 ]
+
+# The public names are loaded on first use rather than here, as they bring in
+# numpy: so the zyrt command starts without it, and can still report in its
+# own words when numpy cannot be loaded (for want of memory, say).
+_HOME = {
+    "KarateClub": "karate_club",
+    "karate_club": "karate_club",
+    "Partition": "partition",
+    "detect": "partition",
+    "WeightsIgnoredWarning": "adapters",
+    "compare": "compare",
+}
+
+
+def __getattr__(name: str) -> Any:
+    if name == "__version__":
+        value: Any = _version()
+    elif name in _HOME:
+        value = getattr(import_module(f".{_HOME[name]}", __name__), name)
+    else:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    globals()[name] = value
+    return value
+
+
+def __dir__() -> list[str]:
+    return sorted(set(globals()) | set(__all__))
+
+
+def _version() -> str:
+    from importlib.metadata import PackageNotFoundError, version
+
+    try:
+        return version("zyrt")
+    except PackageNotFoundError:  # imported from a source tree, not installed
+        return "unknown"
+
+
+class _Package(types.ModuleType):
+    def __setattr__(self, name: str, value: Any) -> None:
+        # Importing the submodules karate_club and compare binds them here
+        # under the names of the functions they hold; the functions keep them.
+        if name in ("karate_club", "compare") and isinstance(value, types.ModuleType):
+            return
+        super().__setattr__(name, value)
+
+
+sys.modules[__name__].__class__ = _Package

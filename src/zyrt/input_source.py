@@ -6,9 +6,11 @@ from __future__ import annotations
 import gzip
 import io
 import os
+import select
 import sys
 import zlib
 from collections.abc import Callable
+from typing import Any
 
 from .errors import InputError
 
@@ -26,9 +28,9 @@ def read_input(path: str, on_progress: Callable[[float], None] | None = None) ->
     """All bytes of the file at path, or of standard input for "-"."""
     try:
         if path == STANDARD_INPUT:
-            stdin = getattr(sys.stdin, "buffer", None)
-            if not isinstance(stdin, io.BufferedReader):
+            if sys.stdin is None or sys.stdin.closed:
                 raise InputError("cannot read standard input: it is closed")
+            stdin = io.BufferedReader(_WaitingReader(sys.stdin.fileno()))
             return _read_all(stdin, None, on_progress, path)
         with open(path, "rb") as file:
             return _read_all(file, os.fstat(file.fileno()).st_size, on_progress, path)
@@ -42,8 +44,30 @@ def read_input(path: str, on_progress: Callable[[float], None] | None = None) ->
         raise InputError(f"cannot read {describe(path)}: {error.strerror or error}") from None
 
 
+class _WaitingReader(io.RawIOBase):
+    """Reads a descriptor to its end even when it is non-blocking (its
+    O_NONBLOCK flag is shared with whoever handed it over, so it is left as
+    it is): "nothing yet" means waiting for more, not the end of the input."""
+
+    def __init__(self, descriptor: int) -> None:
+        super().__init__()
+        self._descriptor = descriptor
+
+    def readable(self) -> bool:
+        return True
+
+    def readinto(self, buffer: Any) -> int:
+        while True:
+            try:
+                return os.readv(self._descriptor, [buffer])
+            except BlockingIOError:
+                poll = select.poll()
+                poll.register(self._descriptor, select.POLLIN)
+                poll.poll()
+
+
 def _read_all(
-    file: io.BufferedReader,
+    file: io.BufferedReader[Any],
     size: int | None,
     on_progress: Callable[[float], None] | None,
     path: str,

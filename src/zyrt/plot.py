@@ -50,17 +50,24 @@ def draw(
     community: npt.NDArray[np.int64],
     labels: list[Any],
 ) -> None:
-    """Writes the picture for a graph of len(community) nodes to file."""
+    """Writes the picture for a graph of len(community) nodes to file.
+
+    Node labels and the title (which names the input file) are drawn as they
+    are: "$x^2$" shows its dollar signs rather than being set as mathematics,
+    whatever the user's matplotlib settings say.
+    """
+    from matplotlib import rc_context
     from matplotlib.figure import Figure
 
-    figure = Figure(figsize=(8, 8) if len(community) <= GRAPH_DRAWING_LIMIT else (8, 5), dpi=120)
-    axes = figure.add_subplot()
-    if len(community) <= GRAPH_DRAWING_LIMIT:
-        _draw_graph(axes, edges, community, labels)
-    else:
-        _draw_size_distribution(axes, np.bincount(community))
-    axes.set_title(title)
-    figure.savefig(file, format=image_format, bbox_inches="tight")
+    with rc_context({"text.parse_math": False, "text.usetex": False}):
+        figure = Figure(figsize=(8, 8) if len(community) <= GRAPH_DRAWING_LIMIT else (8, 5), dpi=120)
+        axes = figure.add_subplot()
+        if len(community) <= GRAPH_DRAWING_LIMIT:
+            _draw_graph(axes, edges, community, labels)
+        else:
+            _draw_size_distribution(axes, np.bincount(community))
+        axes.set_title(title)
+        figure.savefig(file, format=image_format, bbox_inches="tight")
 
 
 def _draw_graph(

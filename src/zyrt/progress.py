@@ -59,15 +59,21 @@ class _Display:
         self._stopped = threading.Event()
         if announce:
             self._draw()
-        self._thread = threading.Thread(target=self._redraw_until_stopped, daemon=True)
-        self._thread.start()
+        thread = threading.Thread(target=self._redraw_until_stopped, daemon=True)
+        try:
+            thread.start()
+        except RuntimeError:  # no memory for a thread's stack: the stage runs undisplayed
+            self._thread: threading.Thread | None = None
+        else:
+            self._thread = thread
 
     def set_fraction(self, fraction: float) -> None:
         self._fraction = fraction
 
     def close(self) -> None:
         self._stopped.set()
-        self._thread.join()
+        if self._thread is not None:
+            self._thread.join()
         if self._drawn:
             self._stream.write(_CLEAR_LINE)
             self._stream.flush()

@@ -13,7 +13,7 @@ from pathlib import Path
 import _zyrt_core
 import pytest
 
-from zyrt import cli as cli_module
+from zyrt import command as command_module
 from zyrt.progress import Progress
 
 # Two triangles joined by one edge, with text labels and a weight column.
@@ -300,7 +300,7 @@ def test_progress_on_a_terminal_for_large_inputs_and_never_when_quiet(tmp_path):
     """Large inputs announce their long stages at once, so this does not
     depend on how fast the machine is; each line is cleared afterwards."""
     large = tmp_path / "large.txt"
-    large.write_text("".join(f"{i} {(i * 7 + 1) % 50_000}\n" for i in range(cli_module._LARGE_EDGE_COUNT)))
+    large.write_text("".join(f"{i} {(i * 7 + 1) % 50_000}\n" for i in range(command_module._LARGE_EDGE_COUNT)))
     shown = run_with_terminal_stderr(large)
     assert "\r\x1b[Kzyrt: building the graph model ..." in shown
     assert "\r\x1b[Kzyrt: detecting communities ..." in shown

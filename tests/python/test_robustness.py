@@ -432,3 +432,151 @@ def test_instances_freed_in_one_thread_while_others_detect(clique_ring):
         for thread in churners:
             thread.join()
     assert all(results)
+
+
+# --- Re-entered construction: never an abort, never a swapped model -----------
+
+# An __index__ of the node count or of an endpoint calls __init__ on the very
+# instance being built. The inner call completes first, so its model stays and
+# the outer call does nothing; if the inner call fails, the outer one goes on
+# as if alone. (reentering, arguments of the outer call, arguments of the inner
+# call, the result expected)
+REENTERED = {
+    "from an endpoint": ("(6, [(Reentering(), 1)] + TWO_TRIANGLES[1:])", "(3, [(0, 1)])", "SMALL_ITEMS"),
+    "from the node count": ("(Reentering(6), TWO_TRIANGLES)", "(3, [(0, 1)])", "SMALL_ITEMS"),
+    "inner call fails": ("(6, [(Reentering(), 1)] + TWO_TRIANGLES[1:])", "(-1, [])", "TWO_TRIANGLES_ITEMS"),
+}
+
+
+@pytest.mark.parametrize("case", REENTERED, ids=list(REENTERED))
+def test_init_reentered_during_its_conversions_keeps_the_first_model_completed(case):
+    outer_arguments, inner_arguments, expected = REENTERED[case]
+    run_child(f"""
+        import gc
+
+        core = ZYRT_Core.__new__(ZYRT_Core)
+        SMALL_ITEMS = list(ZYRT_Core(3, [(0, 1)]).fit_predict().items())
+
+        class Reentering:
+            def __init__(self, value=0):
+                self.value = value
+
+            def __index__(self):
+                try:
+                    core.__init__{inner_arguments}
+                except ValueError:
+                    pass
+                return self.value
+
+        assert core.__init__{outer_arguments} is None
+        assert list(core.fit_predict().items()) == {expected}
+        core.__init__(6, TWO_TRIANGLES)  # later calls change nothing either
+        assert list(core.fit_predict().items()) == {expected}
+        del core
+        gc.collect()
+        small_call_works()
+    """)
+
+
+def test_init_from_two_threads_on_one_instance_keeps_the_first_model_completed():
+    """The first thread's conversion waits inside an __index__ (without the
+    interpreter lock) until the second thread's __init__ has completed."""
+    run_child("""
+        import threading
+
+        core = ZYRT_Core.__new__(ZYRT_Core)
+        second_done = threading.Event()
+
+        class Waiting:
+            def __index__(self):
+                assert second_done.wait(60)
+                return 0
+
+        def first():
+            core.__init__(6, [(Waiting(), 1)] + TWO_TRIANGLES[1:])
+
+        def second():
+            core.__init__(3, [(0, 1)])
+            second_done.set()
+
+        threads = [threading.Thread(target=first), threading.Thread(target=second)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        assert list(core.fit_predict().items()) == list(ZYRT_Core(3, [(0, 1)]).fit_predict().items())
+        del core
+        small_call_works()
+    """)
+
+
+# --- The first exception of a thread, with memory exhausted --------------------
+
+
+def test_memory_running_out_in_any_thread_raises_memory_error_instead_of_aborting():
+    """The C++ runtime allocates a thread's exception state at the thread's
+    first throw; with memory exhausted, that allocation failed and ended the
+    process. Each attempt runs in a fresh interpreter, in the main thread or
+    a new one, under limits that put the failure at different points of the
+    build."""
+    outcomes = []
+    for headroom in range(50, 100, 10):
+        for threaded in (False, True):
+            outcomes += run_child(f"""
+                import threading
+                import numpy as np
+                import zyrt
+
+                edges = np.random.default_rng(0).integers(0, 100_000, size=(1_000_000, 2))
+
+                def attempt():
+                    limit_to({headroom} << 20)
+                    try:
+                        zyrt.detect(edges)
+                        print("built")
+                    except MemoryError:
+                        print("MemoryError")
+                    finally:
+                        unlimit()
+
+                if {threaded}:
+                    thread = threading.Thread(target=attempt)
+                    thread.start()
+                    thread.join()
+                else:
+                    attempt()
+                small_call_works()
+            """).split()
+    assert "MemoryError" in outcomes, outcomes
+
+
+# --- Memory exhausted while the result dict is built ----------------------------
+
+
+def test_memory_running_out_while_the_dict_is_built_raises_memory_error():
+    """Python's allocator is made to fail at one allocation after another
+    (the detection itself allocates in C++, untouched); every failure must be
+    MemoryError itself, not a TypeError about the conversion."""
+    run_child("""
+        try:
+            import _testcapi
+        except ImportError:
+            print("skip: no _testcapi")
+            raise SystemExit(0)
+
+        core = ZYRT_Core(2000, [(i, i + 1) for i in range(1999)])
+        expected = list(core.fit_predict(0).items())
+        failures = set()
+        for allocation in range(0, 4000, 5):
+            _testcapi.set_nomemory(allocation, allocation + 1)
+            try:
+                result = core.fit_predict(0)
+            except BaseException as error:
+                _testcapi.remove_mem_hooks()
+                failures.add(f"{type(error).__name__}: {error}"[:200])
+                continue
+            _testcapi.remove_mem_hooks()
+            assert list(result.items()) == expected
+        assert failures == {"MemoryError: "}, failures
+        small_call_works()
+    """)
