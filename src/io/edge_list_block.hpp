@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fields.hpp"
 #include "id_chunks.hpp"
@@ -28,24 +29,95 @@ struct BlockStop {
     ReadError::Shown shown = ReadError::Shown::text;
 };
 
-// Labels read as integers; a label that is not one stops the block.
+// The common line: two integer labels of at most 18 digits, separated by
+// blanks or tabs.
+struct PlainIntegerLine {
+    std::int64_t u = 0;
+    std::int64_t v = 0;
+    bool extra_columns = false;
+    const char* end = nullptr;  // the line end
+};
+
+// Reads such a line starting at p (its first non-blank byte) in one pass, or
+// returns false for any other line, which the general path then reads to the
+// same labels or the same error.
+inline bool read_plain_integer_line(const char* p, const char* stop, Separator separator, PlainIntegerLine& line) {
+    const auto integer = [&](std::int64_t& value) {
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        const char* const digits = p;
+        std::uint64_t magnitude = 0;
+        for (; p != stop && static_cast<unsigned char>(*p - '0') <= 9; ++p) magnitude = magnitude * 10 + unsigned(*p - '0');
+        if (p == digits || p - digits > 18) return false;
+        value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+        return true;
+    };
+    // Past the separator after a label, to the next field or the line end;
+    // false if the label goes on (so it is not an integer).
+    const auto separator_after = [&] {
+        if (separator == Separator::tabs) {
+            while (p != stop && *p != '\t' && is_blank(*p)) ++p;  // blanks that end the field
+            if (p != stop && *p != '\t' && !is_line_end(*p)) return false;
+        } else if (p != stop && !is_blank(*p) && !is_line_end(*p)) {
+            return false;
+        }
+        p = skip_blanks(p, stop);
+        return true;
+    };
+    const auto at_line_end = [&] { return p == stop || is_line_end(*p); };
+    if (!integer(line.u) || !separator_after() || at_line_end()) return false;
+    if (p == stop || !integer(line.v) || !separator_after()) return false;
+    if (at_line_end()) {
+        line.extra_columns = false;
+        line.end = p;
+        return true;
+    }
+    line.end = find_line_end(p, stop);
+    if (has_non_ascii(p, line.end) && !is_valid_utf8(p, line.end)) return false;
+    line.extra_columns = true;
+    return true;
+}
+
+// Labels read as integers; a label that is not one stops the block. Labels
+// are numbered in batches, which lets their lookups overlap.
 struct IntegerNumbering {
+    static constexpr bool reads_plain_integers = true;
+    static constexpr std::size_t batch = 2048;
     IntegerIdMap ids;
-    explicit IntegerNumbering(std::uint64_t table_limit) : ids(table_limit) {}
+    std::vector<std::int64_t> pending;
+
+    explicit IntegerNumbering(std::uint64_t table_limit) : ids(table_limit) { pending.reserve(batch); }
 
     bool add(const Field& u, const Field& v, IdChunks& out) {
         std::int64_t a = 0, b = 0;
         if (u.has_doubled_quotes || v.has_doubled_quotes || !parse_integer_label(u.begin, u.end, a) ||
             !parse_integer_label(v.begin, v.end, b))
             return false;
-        out.push_back(ids.id_of(a));
-        out.push_back(ids.id_of(b));
+        add(a, b, out);
         return true;
+    }
+
+    void add(std::int64_t u, std::int64_t v, IdChunks& out) {
+        pending.push_back(u);
+        pending.push_back(v);
+        if (pending.size() >= batch) flush(out);
+    }
+
+    void flush(IdChunks& out) {
+        ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
+        pending.clear();
+    }
+
+    // Numbers the labels of another numbering in its order, giving the id of each.
+    void add_labels_of(const IntegerNumbering& other, std::vector<std::uint32_t>& ids_here) {
+        const auto& labels = other.ids.labels();
+        ids.ids_of(labels.data(), labels.size(), [&](std::uint32_t id) { ids_here.push_back(id); });
     }
 };
 
 // Labels read as text, byte for byte (after unquoting).
 struct TextNumbering {
+    static constexpr bool reads_plain_integers = false;
     TextIdMap ids;
     std::string scratch;
 
@@ -53,6 +125,13 @@ struct TextNumbering {
         out.push_back(ids.id_of(field_text(u, scratch)));
         out.push_back(ids.id_of(field_text(v, scratch)));
         return true;
+    }
+
+    void flush(IdChunks&) {}
+
+    void add_labels_of(const TextNumbering& other, std::vector<std::uint32_t>& ids_here) {
+        const TextLabels& labels = other.ids.labels();
+        for (std::size_t i = 0; i < labels.size(); ++i) ids_here.push_back(ids.id_of(labels[i]));
     }
 };
 
@@ -71,19 +150,27 @@ template <typename Numbering>
 void read_block(std::string_view data, std::size_t begin, std::size_t end, Separator separator,
                 std::uint64_t max_edges, Numbering& numbering, BlockResult& result) {
     const char* const stop = data.data() + end;
-    LineEndFinder finder(stop);
     const char* p = data.data() + begin;
     auto stop_at = [&](BlockStop::Kind kind, const char* what, ReadError::Shown shown) {
         result.stop = {kind, static_cast<std::size_t>(p - data.data()), what, shown};
     };
     while (true) {
         p = skip_spaces(p, stop);
-        if (p == stop) return;
-        const char* const line_end = finder.next(p);
+        if (p == stop) return numbering.flush(result.ids);
         if (*p == '#' || *p == '%') {
-            p = line_end;
+            p = find_line_end(p, stop);
             continue;
         }
+        if constexpr (Numbering::reads_plain_integers) {
+            PlainIntegerLine plain;
+            if (separator != Separator::comma && read_plain_integer_line(p, stop, separator, plain)) {
+                result.has_extra_columns = result.has_extra_columns || plain.extra_columns;
+                if (++result.edge_count <= max_edges) numbering.add(plain.u, plain.v, result.ids);
+                p = plain.end;
+                continue;
+            }
+        }
+        const char* const line_end = find_line_end(p, stop);
         if (has_non_ascii(p, line_end) && !is_valid_utf8(p, line_end))
             return stop_at(BlockStop::Kind::bad_line, " is not UTF-8 text", ReadError::Shown::bytes);
         const SplitLine line = split_line(p, line_end, separator);

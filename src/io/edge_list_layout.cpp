@@ -21,12 +21,11 @@ struct ContentLine {
 std::vector<ContentLine> content_lines(std::string_view data, std::size_t start, std::size_t wanted) {
     std::vector<ContentLine> lines;
     const char* const end = data.data() + data.size();
-    LineEndFinder finder(end);
     const char* p = data.data() + start;
     while (lines.size() < wanted) {
         p = skip_spaces(p, end);
         if (p == end) break;
-        const char* const line_end = finder.next(p);
+        const char* const line_end = find_line_end(p, end);
         if (*p != '#' && *p != '%') lines.push_back({p, line_end});
         p = line_end;
     }

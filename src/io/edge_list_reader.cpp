@@ -54,9 +54,8 @@ void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::v
     std::vector<std::vector<std::uint32_t>> to_global(count);
     if (count > 1) {
         for (std::size_t b = 0; b < count; ++b) {
-            const auto& labels = numberings[b]->ids.labels();
-            to_global[b].reserve(labels.size());
-            for (std::size_t i = 0; i < labels.size(); ++i) to_global[b].push_back(global.ids.id_of(labels[i]));
+            to_global[b].reserve(numberings[b]->ids.size());
+            global.add_labels_of(*numberings[b], to_global[b]);
             numberings[b].reset();
         }
     } else {

@@ -12,11 +12,11 @@ std::string_view field_text(const Field& field, std::string& scratch) {
     return scratch;
 }
 
-SplitLine split_line(const char* begin, const char* end, Separator separator) {
+SplitLine split_csv_line(const char* begin, const char* end) {
     SplitLine line;
     int count = 0;
     bool any_content = false;
-    const FieldsStatus status = for_each_field(begin, end, separator, [&](const Field& field) {
+    const FieldsStatus status = for_each_field(begin, end, Separator::comma, [&](const Field& field) {
         any_content = any_content || !field.empty();
         if (count == 0)
             line.first = field;
@@ -25,8 +25,7 @@ SplitLine split_line(const char* begin, const char* end, Separator separator) {
         else if (!field.empty())
             line.extra_columns = true;
         ++count;
-        // Only CSV can still fail later on the line; otherwise stop once the answer is known.
-        return separator == Separator::comma || !line.extra_columns;
+        return true;  // to the end of the line: a later field may still be badly quoted
     });
     if (status == FieldsStatus::unterminated_quote) {
         line.shape = LineShape::unterminated_quote;

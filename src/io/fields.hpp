@@ -59,7 +59,7 @@ FieldsStatus for_each_field(const char* begin, const char* end, Separator separa
             }
         case Separator::tabs:
             while (p != end) {
-                const char* const tab = find_byte(p, end, '\t');
+                const char* const tab = find_char(p, end, '\t');
                 const char* const start = skip_blanks(p, tab);
                 const char* const stop = trim_blanks_back(start, tab);
                 if (start != stop && !visit(Field{start, stop})) return FieldsStatus::ok;
@@ -73,7 +73,7 @@ FieldsStatus for_each_field(const char* begin, const char* end, Separator separa
                 if (p != end && *p == '"') {
                     field.begin = ++p;
                     while (true) {
-                        p = find_byte(p, end, '"');
+                        p = find_char(p, end, '"');
                         if (p == end) return FieldsStatus::unterminated_quote;
                         if (p + 1 != end && p[1] == '"') {
                             field.has_doubled_quotes = true;
@@ -86,7 +86,7 @@ FieldsStatus for_each_field(const char* begin, const char* end, Separator separa
                     p = skip_blanks(p + 1, end);
                     if (p != end && *p != ',') return FieldsStatus::text_after_quote;
                 } else {
-                    const char* const comma = find_byte(p, end, ',');
+                    const char* const comma = find_char(p, end, ',');
                     field.begin = p;
                     field.end = trim_blanks_back(p, comma);
                     p = comma;
@@ -114,8 +114,44 @@ struct SplitLine {
     bool extra_columns = false;  // a non-empty field after the second
 };
 
+// The next field of a line split at blanks or tabs, from p on (advancing p
+// past it), or false when there is none.
+inline bool next_plain_field(const char*& p, const char* end, Separator separator, Field& field) {
+    if (separator == Separator::blanks) {
+        p = skip_blanks(p, end);
+        if (p == end) return false;
+        field.begin = p;
+        while (p != end && !is_blank(*p)) ++p;
+        field.end = p;
+        return true;
+    }
+    while (p != end) {
+        const char* const tab = find_char(p, end, '\t');
+        field.begin = skip_blanks(p, tab);
+        field.end = trim_blanks_back(field.begin, tab);
+        p = tab == end ? end : tab + 1;
+        if (!field.empty()) return true;
+    }
+    return false;
+}
+
+SplitLine split_csv_line(const char* begin, const char* end);
+
 // The two labels of a content line (not blank, not a comment), without its line end.
-SplitLine split_line(const char* begin, const char* end, Separator separator);
+inline SplitLine split_line(const char* begin, const char* end, Separator separator) {
+    if (separator == Separator::comma) return split_csv_line(begin, end);
+    SplitLine line;
+    const char* p = begin;
+    Field extra;
+    if (!next_plain_field(p, end, separator, line.first)) {
+        line.shape = LineShape::empty_fields;  // (not for a line with content)
+    } else if (!next_plain_field(p, end, separator, line.second)) {
+        line.shape = LineShape::too_few_labels;
+    } else {
+        line.extra_columns = next_plain_field(p, end, separator, extra);
+    }
+    return line;
+}
 
 // The messages for the shapes that are errors, as Python's csv module words
 // the two quoting faults.

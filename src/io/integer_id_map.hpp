@@ -29,14 +29,24 @@ public:
 
     // The label's id, giving it the next one if it is new.
     std::uint32_t id_of(std::int64_t label) {
-        if (label >= 0 && static_cast<std::uint64_t>(label) < table_limit_) {
-            const auto index = static_cast<std::size_t>(label);
-            if (index >= table_.size()) grow_table(index);
-            std::uint32_t& id = table_[index];
+        if (label >= 0 && static_cast<std::uint64_t>(label) < table_.size()) {
+            std::uint32_t& id = table_[static_cast<std::size_t>(label)];
             if (id == absent_) id = add(label);
             return id;
         }
-        return id_in_slots(label);
+        return id_elsewhere(label);
+    }
+
+    // The ids of labels[0 .. count), given to out one by one in order. Faster
+    // than id_of one label at a time: the lookups of the labels a little
+    // further on are started early, so that their cache misses overlap.
+    template <typename Out>
+    void ids_of(const std::int64_t* labels, std::size_t count, Out&& out) {
+        constexpr std::size_t ahead = 16;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count) prefetch(labels[i + ahead]);
+            out(id_of(labels[i]));
+        }
     }
 
     std::size_t size() const { return labels_.size(); }
@@ -49,6 +59,15 @@ private:
         std::uint32_t id;  // absent_ for an empty slot
     };
 
+    // A label not in the direct table as it is: in it once grown, or in the slots.
+    std::uint32_t id_elsewhere(std::int64_t label) {
+        if (label >= 0 && static_cast<std::uint64_t>(label) < table_limit_) {
+            grow_table(static_cast<std::size_t>(label));
+            return id_of(label);
+        }
+        return id_in_slots(label);
+    }
+
     std::uint32_t add(std::int64_t label) {
         if (labels_.size() >= absent_) throw std::length_error("more distinct labels than 32-bit ids can number");
         labels_.push_back(label);
@@ -60,6 +79,17 @@ private:
         if (size <= index) size = index + 1;
         if (size > table_limit_) size = static_cast<std::size_t>(table_limit_);
         table_.resize(size, absent_);
+    }
+
+    void prefetch(std::int64_t label) const {
+#if defined(__GNUC__)
+        if (label >= 0 && static_cast<std::uint64_t>(label) < table_.size())
+            __builtin_prefetch(&table_[static_cast<std::size_t>(label)]);
+        else if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash(label, shift_)]);
+#else
+        (void)label;
+#endif
     }
 
     static std::size_t hash(std::int64_t label, unsigned shift) {

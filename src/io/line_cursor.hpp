@@ -15,12 +15,12 @@ namespace zyrt::io {
 class LineCursor {
 public:
     LineCursor(std::string_view data, std::size_t start)
-        : p_(data.data() + start), end_(data.data() + data.size()), finder_(end_) {}
+        : p_(data.data() + start), end_(data.data() + data.size()) {}
 
     // The next line (without its line end), or false at the end of the text.
     bool next(std::string_view& line) {
         if (p_ == end_) return false;
-        const char* const line_end = finder_.next(p_);
+        const char* const line_end = find_line_end(p_, end_);
         line = std::string_view(p_, static_cast<std::size_t>(line_end - p_));
         p_ = after_line_end(line_end, end_);
         return true;
@@ -29,7 +29,6 @@ public:
 private:
     const char* p_;
     const char* end_;
-    LineEndFinder finder_;
 };
 
 inline bool is_blank_line(std::string_view line) {

@@ -7,7 +7,6 @@
 // space, tab, vertical tab and form feed: they separate or surround fields
 // but never end a line.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -36,33 +35,38 @@ inline const char* trim_blanks_back(const char* begin, const char* end) {
     return end;
 }
 
-// The first occurrence of c in [p, end), or end.
+// The first occurrence of c in [p, end), or end, byte by byte: faster than
+// memchr over the few bytes of a field.
+inline const char* find_char(const char* p, const char* end, char c) {
+    while (p != end && *p != c) ++p;
+    return p;
+}
+
+// The first occurrence of c in [p, end), or end, for long ranges.
 inline const char* find_byte(const char* p, const char* end, char c) {
     const void* found = std::memchr(p, c, static_cast<std::size_t>(end - p));
     return found ? static_cast<const char*>(found) : end;
 }
 
-// Finds line ends going forward through one range. It remembers the next LF and
-// the next CR it has seen, so every byte is searched at most once for each
-// even when one of the two never comes (a file of CR line ends, or of LF).
-class LineEndFinder {
-public:
-    explicit LineEndFinder(const char* end) : end_(end) {}
-
-    // The first line end at or after p, or end. p must not go backwards: the
-    // remembered positions stay right because no LF (CR) lies between the last
-    // search's start and the LF (CR) it found.
-    const char* next(const char* p) {
-        if (next_lf_ == nullptr || next_lf_ < p) next_lf_ = find_byte(p, end_, '\n');
-        if (next_cr_ == nullptr || next_cr_ < p) next_cr_ = find_byte(p, end_, '\r');
-        return std::min(next_lf_, next_cr_);
+// The first line end (LF or CR) at or after p, or end. Eight bytes at a time:
+// as fast on short lines as on long ones, and never reading a byte twice.
+inline const char* find_line_end(const char* p, const char* end) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t lf = word ^ (ones * '\n');
+        const std::uint64_t cr = word ^ (ones * '\r');
+        // The lowest byte flagged is exactly the first zero byte (higher flags may be false).
+        const std::uint64_t found = ((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs);
+        if (found != 0) return p + __builtin_ctzll(found) / 8;
     }
-
-private:
-    const char* end_;
-    const char* next_lf_ = nullptr;  // nullptr: not searched yet
-    const char* next_cr_ = nullptr;
-};
+#endif
+    while (p != end && !is_line_end(*p)) ++p;
+    return p;
+}
 
 // Just past the line end at p (CR LF counts as one).
 inline const char* after_line_end(const char* p, const char* end) {
