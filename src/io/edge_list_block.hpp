@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fields.hpp"
-#include "id_chunks.hpp"
+#include "id_buffer.hpp"
 #include "integer_id_map.hpp"
 #include "integer_label.hpp"
 #include "read_error.hpp"
@@ -38,36 +38,40 @@ struct PlainIntegerLine {
     const char* end = nullptr;  // the line end
 };
 
+// An optionally signed integer of 1 to 18 digits at p (not at stop); p ends
+// past its digits.
+inline bool read_short_integer(const char*& p, const char* stop, std::int64_t& value) {
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    std::uint64_t magnitude = 0;
+    if (!read_digits(p, stop, magnitude)) return false;
+    value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+// Moves p past the separator after a label, to the next field or the line
+// end; false if the label goes on there (so it is not an integer).
+inline bool skip_plain_separator(const char*& p, const char* stop, Separator separator) {
+    if (separator == Separator::tabs) {
+        while (p != stop && *p != '\t' && is_blank(*p)) ++p;  // blanks that end the field
+        if (p != stop && *p != '\t' && !is_line_end(*p)) return false;
+    } else if (p != stop && !is_blank(*p) && !is_line_end(*p)) {
+        return false;
+    }
+    p = skip_blanks(p, stop);
+    return true;
+}
+
+inline bool at_line_end(const char* p, const char* stop) { return p == stop || is_line_end(*p); }
+
 // Reads such a line starting at p (its first non-blank byte) in one pass, or
 // returns false for any other line, which the general path then reads to the
 // same labels or the same error.
 inline bool read_plain_integer_line(const char* p, const char* stop, Separator separator, PlainIntegerLine& line) {
-    const auto integer = [&](std::int64_t& value) {
-        const bool negative = *p == '-';
-        if (*p == '+' || *p == '-') ++p;
-        const char* const digits = p;
-        std::uint64_t magnitude = 0;
-        for (; p != stop && static_cast<unsigned char>(*p - '0') <= 9; ++p) magnitude = magnitude * 10 + unsigned(*p - '0');
-        if (p == digits || p - digits > 18) return false;
-        value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-        return true;
-    };
-    // Past the separator after a label, to the next field or the line end;
-    // false if the label goes on (so it is not an integer).
-    const auto separator_after = [&] {
-        if (separator == Separator::tabs) {
-            while (p != stop && *p != '\t' && is_blank(*p)) ++p;  // blanks that end the field
-            if (p != stop && *p != '\t' && !is_line_end(*p)) return false;
-        } else if (p != stop && !is_blank(*p) && !is_line_end(*p)) {
-            return false;
-        }
-        p = skip_blanks(p, stop);
-        return true;
-    };
-    const auto at_line_end = [&] { return p == stop || is_line_end(*p); };
-    if (!integer(line.u) || !separator_after() || at_line_end()) return false;
-    if (p == stop || !integer(line.v) || !separator_after()) return false;
-    if (at_line_end()) {
+    if (!read_short_integer(p, stop, line.u) || !skip_plain_separator(p, stop, separator) || at_line_end(p, stop))
+        return false;
+    if (!read_short_integer(p, stop, line.v) || !skip_plain_separator(p, stop, separator)) return false;
+    if (at_line_end(p, stop)) {
         line.extra_columns = false;
         line.end = p;
         return true;
@@ -88,7 +92,7 @@ struct IntegerNumbering {
 
     explicit IntegerNumbering(std::uint64_t table_limit) : ids(table_limit) { pending.reserve(batch); }
 
-    bool add(const Field& u, const Field& v, IdChunks& out) {
+    bool add(const Field& u, const Field& v, IdBuffer& out) {
         std::int64_t a = 0, b = 0;
         if (u.has_doubled_quotes || v.has_doubled_quotes || !parse_integer_label(u.begin, u.end, a) ||
             !parse_integer_label(v.begin, v.end, b))
@@ -97,13 +101,13 @@ struct IntegerNumbering {
         return true;
     }
 
-    void add(std::int64_t u, std::int64_t v, IdChunks& out) {
+    void add(std::int64_t u, std::int64_t v, IdBuffer& out) {
         pending.push_back(u);
         pending.push_back(v);
         if (pending.size() >= batch) flush(out);
     }
 
-    void flush(IdChunks& out) {
+    void flush(IdBuffer& out) {
         ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
         pending.clear();
     }
@@ -121,13 +125,13 @@ struct TextNumbering {
     TextIdMap ids;
     std::string scratch;
 
-    bool add(const Field& u, const Field& v, IdChunks& out) {
+    bool add(const Field& u, const Field& v, IdBuffer& out) {
         out.push_back(ids.id_of(field_text(u, scratch)));
         out.push_back(ids.id_of(field_text(v, scratch)));
         return true;
     }
 
-    void flush(IdChunks&) {}
+    void flush(IdBuffer&) {}
 
     void add_labels_of(const TextNumbering& other, std::vector<std::uint32_t>& ids_here) {
         const TextLabels& labels = other.ids.labels();
@@ -136,7 +140,7 @@ struct TextNumbering {
 };
 
 struct BlockResult {
-    IdChunks ids;  // two per edge, numbered within the block
+    IdBuffer ids;  // two per edge, numbered within the block
     std::uint64_t edge_count = 0;
     bool has_extra_columns = false;
     BlockStop stop;

@@ -63,17 +63,20 @@ void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::v
     }
     check_node_limit(global.ids.size(), limits, "distinct nodes");
 
+    if (count == 1) {  // the block's ids are the final ones: handed over, not copied
+        edges.size = results[0].ids.size();
+        edges.data.reset(reinterpret_cast<std::int32_t*>(results[0].ids.release()));
+        return;
+    }
     std::vector<std::size_t> offsets{0};
     for (const BlockResult& result : results) offsets.push_back(offsets.back() + result.ids.size());
     edges = IdArray::of_size(offsets.back());
     run_in_parallel(count, [&](std::size_t b) {
         std::int32_t* const out = edges.data.get() + offsets[b];
-        if (count == 1) {
-            results[b].ids.move_to(out, [](std::uint32_t id) { return static_cast<std::int32_t>(id); });
-        } else {
-            const std::vector<std::uint32_t>& table = to_global[b];
-            results[b].ids.move_to(out, [&](std::uint32_t id) { return static_cast<std::int32_t>(table[id]); });
-        }
+        const std::uint32_t* const ids = results[b].ids.data();
+        const std::vector<std::uint32_t>& table = to_global[b];
+        for (std::size_t i = 0; i < results[b].ids.size(); ++i) out[i] = static_cast<std::int32_t>(table[ids[i]]);
+        results[b].ids = IdBuffer();
     });
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +17,21 @@
 
 namespace zyrt::io {
 
-// An owned array of ids, left unfilled on creation (its writer fills all of it).
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+// An owned array of ids in memory from malloc, left unfilled on creation (its
+// writer fills all of it).
 struct IdArray {
-    std::unique_ptr<std::int32_t[]> data;
+    std::unique_ptr<std::int32_t[], FreeMemory> data;
     std::size_t size = 0;
 
-    static IdArray of_size(std::size_t size) { return {std::unique_ptr<std::int32_t[]>(new std::int32_t[size]), size}; }
+    static IdArray of_size(std::size_t size) {
+        void* const memory = std::malloc(size == 0 ? 1 : size * sizeof(std::int32_t));
+        if (memory == nullptr) throw std::bad_alloc();
+        return {std::unique_ptr<std::int32_t[], FreeMemory>(static_cast<std::int32_t*>(memory)), size};
+    }
 };
 
 // Offsets of a line in the input.

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,12 +50,11 @@ private:
     Py_buffer view_{};
 };
 
-template <typename T>
-py::array_t<T> owning_array(std::unique_ptr<T[]> data, std::vector<py::ssize_t> shape) {
-    T* const raw = data.get();
-    py::capsule owner(raw, [](void* p) { delete[] static_cast<T*>(p); });
-    data.release();  // the capsule owns it now
-    return py::array_t<T>(std::move(shape), raw, owner);
+py::array_t<std::int32_t> owning_array(io::IdArray ids, std::vector<py::ssize_t> shape) {
+    std::int32_t* const raw = ids.data.get();
+    py::capsule owner(raw, [](void* p) { std::free(p); });
+    ids.data.release();  // the capsule owns it now
+    return py::array_t<std::int32_t>(std::move(shape), raw, owner);
 }
 
 py::array_t<std::int64_t> owning_array(std::vector<std::int64_t> values) {
@@ -76,7 +76,7 @@ py::object span_or_none(const std::optional<io::Span>& span) {
 py::dict to_python(io::ReadGraph graph) {
     py::dict result;
     const auto edge_count = static_cast<py::ssize_t>(graph.edge_count());
-    result["edges"] = owning_array(std::move(graph.edges.data), {edge_count, 2});
+    result["edges"] = owning_array(std::move(graph.edges), {edge_count, 2});
     if (graph.label_kind == io::LabelKind::integer)
         result["labels"] = owning_array(std::move(graph.integer_labels));
     else
