@@ -33,11 +33,13 @@ $(VENV)/.ready: pyproject.toml scripts/find-python
 	@# The package's runtime and optional libraries, so that every adapter and
 	@# the plots are tested, and mypy for the type checks.
 	$(PY) -m pip install --quiet "numpy>=1.26" "matplotlib>=3.8" "networkx>=3.2" "igraph>=0.11" \
-		"scipy>=1.11" "mypy>=1.10"
+		"scipy>=1.11" "pandas>=2.1" "pyarrow>=14" "networkit>=11" "mypy>=1.10"
 	touch $@
 
+# The wheel's build folder is kept between installs, so that a change
+# recompiles only what it touches.
 install: $(VENV)/.ready
-	$(PY) -m pip install --quiet --no-build-isolation .
+	$(PY) -m pip install --quiet --no-build-isolation --config-settings=build-dir=build/wheel .
 
 test-cpp: $(VENV)/.ready
 	scripts/ensure-gtest

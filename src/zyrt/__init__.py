@@ -1,11 +1,14 @@
 """Deterministic community detection for undirected graphs.
 
 detect() takes a graph in the form you have it and returns a Partition in
-your own node labels; the zyrt command does the same for edge list files.
+your own node labels; compare() scores two partitions of the same nodes
+against each other; the zyrt command does the same for edge list files.
 """
 
 from importlib.metadata import PackageNotFoundError, version
 
+from .adapters import WeightsIgnoredWarning
+from .compare import compare
 from .karate_club import KarateClub, karate_club
 from .partition import Partition, detect
 
@@ -14,4 +17,12 @@ try:
 except PackageNotFoundError:  # imported from a source tree, not installed
     __version__ = "unknown"
 
-__all__ = ["KarateClub", "Partition", "__version__", "detect", "karate_club"]
+__all__ = [
+    "KarateClub",
+    "Partition",
+    "WeightsIgnoredWarning",
+    "__version__",
+    "compare",
+    "detect",
+    "karate_club",
+]

@@ -1,43 +1,157 @@
 """Graphs in the forms people hold them, turned into dense node ids and edges.
 
-networkx, igraph and scipy are optional: a graph of theirs can only exist once
-its library has been imported, so they are looked up among the imported
-modules and never imported here.
+networkx, igraph, networkit, scipy, pandas and pyarrow are optional: an object
+of theirs can only exist once its library has been imported, so they are
+looked up among the imported modules and never imported here.
 """
 
 from __future__ import annotations
 
 import sys
-from collections.abc import Iterable, Mapping
+import warnings
+from collections.abc import Hashable, Iterable, Mapping
+from itertools import chain
+from operator import itemgetter
+from pathlib import Path
 from typing import Any
 
 import numpy as np
 import numpy.typing as npt
 
-from .labels import IndexedEdges, index_hashable_labels, index_integer_labels
+from .labels import IndexedEdges, index_items, index_label_array, is_missing
+from .limits import check_edge_count, check_node_count
 
-_INT64_MAX = 2**63 - 1
+_PACKAGE_FOLDER = str(Path(__file__).parent)
+_UNWEIGHTED = "detection and modularity use the unweighted graph"
 
 
-def index_graph(graph: object) -> IndexedEdges:
-    """Node ids and edges for one of the graph kinds that detect() accepts."""
+class WeightsIgnoredWarning(UserWarning):
+    """The input holds edge weights or other values beside the endpoints,
+    which detect() does not use: the communities and the modularity are those
+    of the unweighted graph."""
+
+
+def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | None = None) -> IndexedEdges:
+    """Node ids and edges for one of the graph kinds that detect() accepts.
+
+    source and target name the endpoint columns of a table.
+    """
+    table = _table_kind(graph)
+    if table is None and (source is not None or target is not None):
+        raise TypeError(
+            "source and target name the endpoint columns of a pandas DataFrame or a pyarrow Table, "
+            f"not of {type(graph).__name__}"
+        )
+    if table == "pandas":
+        return _from_table(graph, list(graph.columns), source, target, "DataFrame")
+    if table == "pyarrow":
+        return _from_table(graph, list(graph.column_names), source, target, "Table")
     networkx = sys.modules.get("networkx")
     if networkx is not None and isinstance(graph, networkx.Graph):
         return _from_networkx(graph)
+    views = sys.modules.get("networkx.classes.reportviews")
+    if views is not None and isinstance(graph, views.EdgeViewABC):
+        return _from_networkx_edge_view(graph, views)
     igraph = sys.modules.get("igraph")
     if igraph is not None and isinstance(graph, igraph.Graph):
         return _from_igraph(graph)
+    networkit = sys.modules.get("networkit")
+    if networkit is not None and isinstance(graph, networkit.Graph):
+        return _from_networkit(graph)
     sparse = sys.modules.get("scipy.sparse")
     if sparse is not None and sparse.issparse(graph):
         return _from_sparse_matrix(sparse, graph)
     if isinstance(graph, np.ndarray):
         return _from_array(graph)
+    if isinstance(graph, (set, frozenset)):
+        raise TypeError(
+            "a set of edges has no order, and the communities found can depend on the order of "
+            "the edges: pass them as a list in an order of your choice"
+        )
     if isinstance(graph, (str, bytes, Mapping)) or not isinstance(graph, Iterable):
         raise TypeError(
-            "expected a networkx or igraph graph, a scipy sparse adjacency matrix, "
-            f"an (m, 2) array or an iterable of pairs of node labels, not {type(graph).__name__}"
+            "expected a graph (networkx, igraph, networkit), a scipy sparse adjacency matrix, "
+            "a pandas DataFrame or pyarrow Table of edges, an (m, 2) array or an iterable of "
+            f"pairs of node labels, not {type(graph).__name__}"
         )
-    return index_hashable_labels(graph)
+    return _from_items(graph)
+
+
+def _warn_ignored(what: str) -> None:
+    """The warning names the caller's line, outside this package."""
+    warnings.warn(
+        f"{what}: {_UNWEIGHTED}",
+        WeightsIgnoredWarning,
+        skip_file_prefixes=(_PACKAGE_FOLDER,),
+    )
+
+
+def _table_kind(graph: object) -> str | None:
+    pandas = sys.modules.get("pandas")
+    if pandas is not None and isinstance(graph, pandas.DataFrame):
+        return "pandas"
+    pyarrow = sys.modules.get("pyarrow")
+    if pyarrow is not None and isinstance(graph, (pyarrow.Table, pyarrow.RecordBatch)):
+        return "pyarrow"
+    return None
+
+
+def _from_items(items: Iterable[Any]) -> IndexedEdges:
+    """Pairs, or tuples such as (u, v, weight) whose further values are ignored."""
+    read = index_items(items)
+    if read.longer_items:
+        _warn_ignored("ignoring the third value of each (u, v, weight) triple")
+    return read.indexed
+
+
+def _from_table(
+    table: Any, columns: list[Hashable], source: Hashable | None, target: Hashable | None, kind: str
+) -> IndexedEdges:
+    """An edge table: one row per edge, its endpoints in two columns, taken as
+    an array of labels would be. Without names, the columns "source" and
+    "target" are taken, or the two columns of a two-column table."""
+    if source is None and target is None:
+        if "source" in columns and "target" in columns:
+            source, target = "source", "target"
+        elif len(columns) == 2:
+            source, target = columns
+    if source is None or target is None:
+        raise ValueError(
+            f"name the {kind}'s endpoint columns: detect(table, source=..., target=...); "
+            f"its columns are {columns!r}"
+        )
+    if source == target:
+        raise ValueError(
+            f"source and target name the same column, {source!r}: every edge would be a self-loop"
+        )
+    endpoints = []
+    for name in (source, target):
+        if columns.count(name) != 1:
+            found = "no" if name not in columns else "more than one"
+            raise ValueError(f"the {kind} has {found} column {name!r}; its columns are {columns!r}")
+        if kind == "DataFrame":
+            column = table[name]
+            missing = int(column.isna().sum())
+        else:
+            column = table.column(name)
+            missing = column.null_count
+        if missing:
+            raise ValueError(
+                f"the {kind}'s column {name!r} has {missing} missing values: drop those rows, "
+                "or give those endpoints labels"
+            )
+        values = column.to_numpy() if kind == "DataFrame" else column.to_numpy(zero_copy_only=False)
+        endpoints.append(np.asarray(values))
+    others = [name for name in columns if name not in (source, target)]
+    if others:
+        _warn_ignored(f"ignoring the {kind}'s other columns {others!r}")
+    sources, targets = endpoints
+    if sources.dtype != targets.dtype:
+        dtype = np.result_type(sources, targets)
+        if dtype.kind not in "iuf":
+            dtype = np.dtype(object)
+        sources, targets = sources.astype(dtype), targets.astype(dtype)
+    return index_label_array(np.column_stack((sources, targets)))
 
 
 def _from_networkx(graph: Any) -> IndexedEdges:
@@ -47,12 +161,28 @@ def _from_networkx(graph: Any) -> IndexedEdges:
         raise ValueError("the graph is directed: pass graph.to_undirected()")
     labels = list(graph)
     id_of = {node: position for position, node in enumerate(labels)}
+    edges = list(graph.edges(data="weight"))  # (u, v, weight or None)
     ends = np.fromiter(
-        (id_of[node] for edge in graph.edges() for node in edge),
+        map(id_of.__getitem__, chain.from_iterable(map(itemgetter(0, 1), edges))),
         dtype=np.int32,
-        count=2 * graph.number_of_edges(),
+        count=2 * len(edges),
     )
+    if any(weight is not None for weight in map(itemgetter(2), edges)):
+        _warn_ignored('ignoring the edges\' "weight" attribute')
     return IndexedEdges(ends.reshape(-1, 2), labels)
+
+
+def _from_networkx_edge_view(view: Any, views: Any) -> IndexedEdges:
+    """graph.edges, graph.edges(data=True) and the like: the edges alone, as
+    items (isolated nodes are not in them; pass the graph to keep those)."""
+    # The views of directed graphs are the Out... and In... classes.
+    if type(view).__name__.startswith(("Out", "In")):
+        raise ValueError("the edges are those of a directed graph: pass graph.to_undirected().edges")
+    if isinstance(view, views.OutEdgeView):
+        return index_items(view()).indexed  # called, it gives pairs (without a multigraph's keys)
+    if getattr(view, "_data", True) is not False:
+        _warn_ignored("ignoring the edges' data")
+    return index_items(map(itemgetter(0, 1), view)).indexed  # (u, v[, key][, data])
 
 
 def _from_igraph(graph: Any) -> IndexedEdges:
@@ -60,22 +190,64 @@ def _from_igraph(graph: Any) -> IndexedEdges:
     labelled by their "name" attribute when they have one."""
     if graph.is_directed():
         raise ValueError("the graph is directed: pass an undirected copy, graph.as_undirected()")
-    labels: list[Any] = list(range(graph.vcount()))
+    labels: npt.NDArray[np.int64] | list[Any] = np.arange(graph.vcount(), dtype=np.int64)
     if "name" in graph.vs.attributes():
         labels = list(graph.vs["name"])
-        if len(set(labels)) != len(labels):
-            raise ValueError('the vertices\' "name" attributes are not unique')
+        unnamed = [index for index, name in enumerate(labels) if is_missing(name)]
+        if unnamed:
+            shown = ", ".join(map(str, unnamed[:5])) + (", ..." if len(unnamed) > 5 else "")
+            raise ValueError(
+                f"{len(unnamed)} of the {len(labels)} vertices have no name (vertex {shown}): "
+                'name every vertex, or delete the attribute (del graph.vs["name"]) to label '
+                "the vertices by their indices"
+            )
+        try:
+            distinct = len(set(labels))
+        except TypeError as error:
+            raise TypeError(f'the vertices\' "name" attributes must be hashable: {error}') from None
+        if distinct != len(labels):
+            raise ValueError(
+                'the vertices\' "name" attributes are not unique: give each vertex its own name, or '
+                'delete the attribute (del graph.vs["name"]) to label the vertices by their indices'
+            )
+    if "weight" in graph.es.attributes():
+        _warn_ignored('ignoring the edges\' "weight" attribute')
     edges = np.array(graph.get_edgelist(), dtype=np.int32).reshape(-1, 2)
     return IndexedEdges(edges, labels)
+
+
+def _from_networkit(graph: Any) -> IndexedEdges:
+    """Nodes are the graph's node ids in ascending order (a removed node's id
+    is skipped), edges in the graph's own edge order."""
+    if graph.isDirected():
+        raise ValueError("the graph is directed: pass networkit.graphtools.toUndirected(graph)")
+    if graph.isWeighted():
+        _warn_ignored("ignoring the graph's edge weights")
+    check_node_count(graph.numberOfNodes())
+    check_edge_count(graph.numberOfEdges())
+    labels = np.fromiter(graph.iterNodes(), dtype=np.int64, count=graph.numberOfNodes())
+    ends = np.fromiter(
+        chain.from_iterable(graph.iterEdges()), dtype=np.int64, count=2 * graph.numberOfEdges()
+    )
+    if labels.size < graph.upperNodeIdBound():
+        id_of = np.full(graph.upperNodeIdBound(), -1, dtype=np.int64)
+        id_of[labels] = np.arange(labels.size)
+        ends = id_of[ends]
+    return IndexedEdges(ends.astype(np.int32).reshape(-1, 2), labels)
 
 
 def _from_sparse_matrix(sparse: Any, matrix: Any) -> IndexedEdges:
     """A symmetric adjacency matrix: node i is row and column i, and every
     stored non-zero entry on or above the diagonal is one edge, in row-major
     order. The entries' values (weights) are not used."""
-    rows, columns = matrix.shape
-    if rows != columns:
-        raise ValueError(f"an adjacency matrix must be square, not {rows} x {columns}")
+    if matrix.ndim != 2 or matrix.shape[0] != matrix.shape[1]:
+        shape = " x ".join(map(str, matrix.shape)) or "()"
+        raise ValueError(
+            f"an adjacency matrix must be square, with one row and one column per node, not {shape}; "
+            "for a list of edges, pass an (m, 2) array"
+        )
+    rows = matrix.shape[0]
+    check_node_count(rows)
     adjacency = sparse.csr_array(matrix, copy=True)
     adjacency.sum_duplicates()
     adjacency.eliminate_zeros()
@@ -84,18 +256,44 @@ def _from_sparse_matrix(sparse: Any, matrix: Any) -> IndexedEdges:
         raise ValueError("the adjacency matrix is not symmetric: its graph would be directed")
     upper = sparse.triu(adjacency, format="csr")
     upper.sort_indices()
+    check_edge_count(upper.nnz)
+    if (upper.data != 1).any():
+        _warn_ignored("ignoring the adjacency matrix's values other than 1 (each non-zero entry is one edge)")
     row_of_entry = np.repeat(np.arange(rows, dtype=np.int32), np.diff(upper.indptr))
     edges = np.column_stack((row_of_entry, upper.indices.astype(np.int32)))
-    return IndexedEdges(np.ascontiguousarray(edges), list(range(rows)))
+    return IndexedEdges(np.ascontiguousarray(edges), np.arange(rows, dtype=np.int64))
 
 
 def _from_array(array: npt.NDArray[Any]) -> IndexedEdges:
-    """An (m, 2) array of labels, mapped in order of first appearance."""
-    if array.ndim != 2 or array.shape[1] != 2:
-        raise ValueError(f"an edge array must have shape (m, 2), not {array.shape}")
-    fits_int64 = array.dtype.kind == "i" or (
-        array.dtype.kind == "u" and (array.size == 0 or int(array.max()) <= _INT64_MAX)
-    )
-    if fits_int64:
-        return index_integer_labels(array)
-    return index_hashable_labels(map(tuple, array.tolist()))
+    """An (m, 2) array of labels, mapped in order of first appearance; the
+    columns after the second, such as weights, are ignored."""
+    if np.ma.isMaskedArray(array):
+        if np.ma.getmaskarray(array).any():
+            raise ValueError(
+                "the masked array has masked entries, which cannot be endpoints: "
+                "pass np.ma.compress_rows(array) to leave out the edges that hold them"
+            )
+        array = np.ma.getdata(array)
+    array = np.asarray(array)  # np.matrix and other subclasses index differently
+    shape = array.shape
+    if array.ndim != 2 or shape[1] < 2:
+        raise ValueError(f"an edge array must have shape (m, 2), one row per edge, not {shape}")
+    if shape[0] == 2 and shape[1] > 2:
+        raise ValueError(
+            f"an edge array must have shape (m, 2), one row per edge, not {shape}: for a row of "
+            "sources and a row of targets, pass array.T (for two edges with weights, array[:, :2])"
+        )
+    if shape[0] == shape[1] > 2:
+        raise ValueError(
+            f"an edge array must have shape (m, 2), one row per edge, not {shape}: for an adjacency "
+            "matrix, pass scipy.sparse.csr_array(array) (for edges with weights, array[:, :2])"
+        )
+    if array.dtype.kind == "b":
+        raise ValueError(
+            "an edge array of booleans holds no node labels: for an adjacency matrix, "
+            "pass scipy.sparse.csr_array(matrix)"
+        )
+    if shape[1] > 2:
+        _warn_ignored(f"ignoring the edge array's columns after the second ({shape[1]} columns)")
+        array = array[:, :2]
+    return index_label_array(array)

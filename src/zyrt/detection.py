@@ -8,7 +8,7 @@ import _zyrt_core
 import numpy as np
 import numpy.typing as npt
 
-_INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
+from .limits import check_max_iter
 
 
 @dataclass(frozen=True)
@@ -41,9 +41,7 @@ def build_model(node_count: int, edges: npt.NDArray[np.int32]) -> _zyrt_core.ZYR
 
 
 def detect_communities(model: _zyrt_core.ZYRT_Core, node_count: int, max_iter: int) -> Assignment:
-    if not _INT32_MIN <= max_iter <= _INT32_MAX:
-        raise ValueError(f"max_iter must lie between {_INT32_MIN} and {_INT32_MAX}, not {max_iter}")
-    result = model.fit_predict(max_iter)
+    result = model.fit_predict(check_max_iter(max_iter, "max_iter"))
     node_order = np.fromiter(result.keys(), dtype=np.int64, count=len(result))
     community = np.empty(node_count, dtype=np.int64)
     community[node_order] = np.fromiter(result.values(), dtype=np.int64, count=len(result))

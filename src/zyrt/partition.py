@@ -2,39 +2,179 @@
 
 from __future__ import annotations
 
-import operator
-from collections.abc import Hashable, Iterable
-from dataclasses import dataclass
+import math
+from collections.abc import Hashable, Iterable, Iterator
+from functools import cached_property
+from importlib import import_module
 from typing import Any, Generic, TypeVar, overload
 
+import numpy as np
+import numpy.typing as npt
+
 from .adapters import index_graph
-from .detection import Assignment, assign
+from .detection import assign
 from .labels import IndexedEdges
+from .limits import check_max_iter
 from .metrics import modularity
 
 Label = TypeVar("Label", bound=Hashable)
 
+# The nodes behind ids 0 .. n-1: an integer array for integer labels, kept as
+# an array so that no Python object is made for a node until one is asked for.
+NodeLabels = npt.NDArray[Any] | list[Any]
 
-@dataclass(frozen=True)
+
 class Partition(Generic[Label]):
     """The communities found in a graph.
 
-    membership maps every node to its community number, in the order in which
-    the detector lists the nodes (by descending node id, for all but the very
-    largest graphs); communities[c] is
-    the set of nodes in community c, communities being numbered from 0 in the
-    order of their first node; modularity is Newman's on the graph as given
-    (NaN without edges).
+    Like the list of sets that networkx's community functions return, a
+    Partition has one set of nodes per community: len(partition) communities,
+    partition[c] the nodes of community c, and iteration gives the sets.
+    Communities are numbered from 0 in the order of their first node.
+
+    labels[i] is the community of nodes[i], the nodes in the graph's own order
+    (for pairs and arrays: in order of first appearance); membership maps every
+    node to its community in the order in which the detector lists them.
+    modularity is Newman's, of the unweighted multigraph as given (NaN without
+    edges). Everything but labels and modularity is built on first use.
     """
 
-    membership: dict[Label, int]
-    communities: list[set[Label]]
-    modularity: float
+    def __init__(
+        self, nodes: NodeLabels, node_order: npt.NDArray[Any], community: npt.NDArray[Any], modularity: float
+    ) -> None:
+        labels = np.array(community, dtype=np.int64)
+        labels.flags.writeable = False  # shared by every caller of .labels
+        self._nodes = nodes
+        self._node_order = np.asarray(node_order, dtype=np.intp)
+        self._labels = labels
+        self._community_count = int(labels.max()) + 1 if labels.size else 0
+        self.modularity = modularity
 
     @property
+    def labels(self) -> npt.NDArray[np.int64]:
+        """labels[i]: the community of nodes[i] (read-only)."""
+        return self._labels
+
+    @cached_property
+    def nodes(self) -> list[Label]:
+        """The graph's nodes, in its own order or in order of first appearance."""
+        return _as_list(self._nodes)
+
+    @cached_property
+    def membership(self) -> dict[Label, int]:
+        """Node to community, in the order in which the detector lists the
+        nodes (by descending node id, for all but the very largest graphs)."""
+        order = self._node_order
+        return dict(zip(_pick(self._nodes, order), self._labels[order].tolist(), strict=True))
+
+    @cached_property
+    def communities(self) -> list[set[Label]]:
+        """communities[c]: the set of nodes in community c."""
+        order = self._node_order
+        by_community = order[np.argsort(self._labels[order], kind="stable")]
+        nodes = _pick(self._nodes, by_community)
+        bounds = [0, *np.cumsum(self._sizes()).tolist()]
+        return [set(nodes[bounds[c] : bounds[c + 1]]) for c in range(self._community_count)]
+
+    @cached_property
     def sizes(self) -> list[int]:
         """sizes[c]: the number of nodes in community c."""
-        return [len(community) for community in self.communities]
+        sizes: list[int] = self._sizes().tolist()
+        return sizes
+
+    def _sizes(self) -> npt.NDArray[np.int64]:
+        return np.bincount(self._labels, minlength=self._community_count)
+
+    def __len__(self) -> int:
+        return self._community_count
+
+    def __iter__(self) -> Iterator[set[Label]]:
+        return iter(self.communities)
+
+    @overload
+    def __getitem__(self, index: int, /) -> set[Label]: ...
+
+    @overload
+    def __getitem__(self, index: slice, /) -> list[set[Label]]: ...
+
+    def __getitem__(self, index: int | slice, /) -> set[Label] | list[set[Label]]:
+        return self.communities[index]
+
+    def __repr__(self) -> str:
+        score = "nan" if math.isnan(self.modularity) else f"{self.modularity:.4f}"
+        communities = "1 community" if len(self) == 1 else f"{len(self)} communities"
+        return f"<Partition: {len(self._labels)} nodes in {communities}, modularity {score}>"
+
+    def to_pandas(self) -> Any:
+        """A pandas DataFrame with the columns node and community, one row per
+        node in the order of nodes and labels."""
+        pandas = import_module("pandas")
+
+        nodes = (
+            self._nodes if isinstance(self._nodes, np.ndarray) else pandas.Series(self._nodes, dtype=object)
+        )
+        return pandas.DataFrame({"node": nodes, "community": self._labels.copy()})
+
+    def to_networkx(self, graph: Any, attribute: str = "community") -> Any:
+        """Sets each node's community as the node attribute of that name on a
+        networkx graph with the same nodes, and returns the graph."""
+        graph_nodes = list(graph)
+        for node, community in zip(graph_nodes, self._communities_of(graph_nodes, "graph"), strict=True):
+            graph.nodes[node][attribute] = community
+        return graph
+
+    def to_igraph(self, graph: Any) -> Any:
+        """The communities as igraph's VertexClustering of an igraph graph with
+        the same nodes: vertices are matched by their "name" attribute, or by
+        their indices when they have none."""
+        igraph = import_module("igraph")
+        if "name" in graph.vs.attributes():
+            vertices: list[Any] = list(graph.vs["name"])
+        else:
+            vertices = list(range(graph.vcount()))
+        return igraph.VertexClustering(graph, self._communities_of(vertices, "igraph graph"))
+
+    def _communities_of(self, graph_nodes: list[Any], what: str) -> list[int]:
+        """The community of each node of a graph, in the graph's order; the
+        graph must have exactly this partition's nodes."""
+        if _same_nodes(self._nodes, graph_nodes):
+            same_order: list[int] = self._labels.tolist()
+            return same_order
+        community_of = dict(zip(self.nodes, self._labels.tolist(), strict=True))
+        for node in graph_nodes:
+            if node not in community_of:
+                raise ValueError(
+                    f"the {what} does not have the partition's nodes: {node!r} is not in the partition"
+                )
+        if len(set(graph_nodes)) != len(community_of):
+            absent = next(iter(set(community_of).difference(graph_nodes)))
+            raise ValueError(
+                f"the {what} does not have the partition's nodes: {absent!r} is not in the {what}"
+            )
+        return [community_of[node] for node in graph_nodes]
+
+
+def _as_list(nodes: NodeLabels) -> list[Any]:
+    if isinstance(nodes, np.ndarray):
+        as_list: list[Any] = nodes.tolist()
+        return as_list
+    return nodes
+
+
+def _pick(nodes: NodeLabels, ids: npt.NDArray[np.intp]) -> list[Any]:
+    """The labels of the given ids, as Python objects."""
+    if isinstance(nodes, np.ndarray):
+        picked: list[Any] = nodes[ids].tolist()
+        return picked
+    return list(map(nodes.__getitem__, ids.tolist()))
+
+
+def _same_nodes(nodes: NodeLabels, others: list[Any]) -> bool:
+    if len(nodes) != len(others):
+        return False
+    if isinstance(nodes, np.ndarray):
+        return bool(nodes.tolist() == others)
+    return nodes == others
 
 
 @overload
@@ -42,30 +182,34 @@ def detect(graph: Iterable[tuple[Label, Label]], max_iter: int = 50) -> Partitio
 
 
 @overload
-def detect(graph: Any, max_iter: int = 50) -> Partition[Any]: ...
+def detect(
+    graph: Any, max_iter: int = 50, *, source: Hashable | None = None, target: Hashable | None = None
+) -> Partition[Any]: ...
 
 
-def detect(graph: Any, max_iter: int = 50) -> Partition[Any]:
+def detect(
+    graph: Any, max_iter: int = 50, *, source: Hashable | None = None, target: Hashable | None = None
+) -> Partition[Any]:
     """Finds the communities of an undirected graph, deterministically.
 
-    graph can be a networkx Graph or MultiGraph, an igraph Graph, a scipy
-    sparse adjacency matrix, a numpy array of shape (m, 2) or any iterable of
-    pairs of hashable node labels. Graph objects keep their node order and
-    their isolated nodes; arrays and pairs number their labels in order of
-    first appearance (u1, v1, u2, v2, ...). Repeated pairs and self-loops count
-    as edges. max_iter limits the label propagation sweeps.
+    graph can be a networkx Graph or MultiGraph (or its edges view), an
+    igraph or networkit Graph, a scipy sparse adjacency matrix, a pandas
+    DataFrame or pyarrow Table with a row per edge (source and target name its
+    endpoint columns), a numpy array of shape (m, 2), or any iterable of pairs
+    of hashable node labels. Graph objects keep their node order and their
+    isolated nodes; tables, arrays and pairs number their labels in order of
+    first appearance (u1, v1, u2, v2, ...). Repeated pairs and self-loops
+    count as edges. Weights are not used: where the input holds any (a
+    weight attribute, (u, v, w) triples, further columns, matrix values),
+    a WeightsIgnoredWarning says so. max_iter limits the label propagation
+    sweeps (0 to 2**31 - 1).
     """
-    sweeps = operator.index(max_iter)
-    indexed = index_graph(graph)
-    return partition_of(indexed, assign(indexed.node_count, indexed.edges, sweeps))
+    sweeps = check_max_iter(max_iter, "max_iter")
+    indexed = index_graph(graph, source, target)
+    return partition_of(indexed, sweeps)
 
 
-def partition_of(indexed: IndexedEdges, assignment: Assignment) -> Partition[Any]:
-    labels = indexed.label_list()
-    order = assignment.node_order.tolist()
-    community_of = assignment.community.tolist()
-    membership = {labels[node]: community_of[node] for node in order}
-    communities: list[set[Any]] = [set() for _ in range(assignment.community_count)]
-    for node in order:
-        communities[community_of[node]].add(labels[node])
-    return Partition(membership, communities, modularity(indexed.edges, assignment.community))
+def partition_of(indexed: IndexedEdges, max_iter: int) -> Partition[Any]:
+    assignment = assign(indexed.node_count, indexed.edges, max_iter)
+    community = assignment.community
+    return Partition(indexed.labels, assignment.node_order, community, modularity(indexed.edges, community))

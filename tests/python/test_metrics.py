@@ -1,5 +1,6 @@
 """Modularity, adjusted Rand index and normalised mutual information against
-cases small enough to work out by hand."""
+cases small enough to work out by hand, and compare(), which applies the
+latter two to partitions whose nodes it matches by label."""
 
 import math
 
@@ -7,6 +8,7 @@ import networkx as nx
 import numpy as np
 import pytest
 
+import zyrt
 from zyrt.metrics import adjusted_rand_index, modularity, normalized_mutual_information
 
 
@@ -63,3 +65,74 @@ def test_modularity_by_hand_and_without_edges():
     assert modularity(edges, np.array([0, 0, 0, 1, 1, 1])) == pytest.approx(5 / 14, abs=1e-15)
     assert modularity(edges, np.zeros(6, dtype=np.int64)) == pytest.approx(0.0, abs=1e-15)
     assert math.isnan(modularity(np.empty((0, 2), np.int32), np.array([0, 1])))
+
+
+# compare(): the same measures, with the nodes of two partitions matched by label.
+
+NODES = ["p", "q", "r", "s"]
+
+
+@pytest.mark.parametrize(
+    ("first", "second", "ari", "nmi"),
+    [([0, 0, 1, 1], [0, 0, 1, 2], 4 / 7, 0.8), ([0, 0, 1, 1], [0, 1, 0, 1], -0.5, 0.0)],
+)
+def test_compare_matches_nodes_by_label_in_any_form(first, second, ari, nmi):
+    by_node = dict(zip(NODES, first))
+    shuffled = dict(reversed(list(zip(NODES, second))))
+    as_sets = [
+        {node for node, group in shuffled.items() if group == g} for g in sorted(set(second), reverse=True)
+    ]
+    for other in (shuffled, as_sets):
+        assert zyrt.compare(by_node, other, method="ari") == pytest.approx(ari, abs=1e-12)
+        assert zyrt.compare(other, by_node) == pytest.approx(nmi, abs=1e-12)
+
+
+@pytest.mark.filterwarnings("ignore::zyrt.WeightsIgnoredWarning")  # the graph's weights
+def test_compare_two_results_for_one_graph_given_in_two_forms():
+    """The networkx graph and its edge list number the nodes differently, so
+    their membership values come in different orders."""
+    graph = nx.karate_club_graph()
+    from_graph, from_edges = zyrt.detect(graph), zyrt.detect(list(graph.edges))
+    assert list(from_graph.membership) != list(from_edges.membership)
+    by_position = normalized_mutual_information(
+        list(from_graph.membership.values()), list(from_edges.membership.values())
+    )
+    assert by_position < 0.5
+    assert zyrt.compare(from_graph, from_edges) == 1.0
+    assert zyrt.compare(from_graph, from_edges, method="ari") == 1.0
+    assert zyrt.compare(from_graph, zyrt.detect(graph.edges)) == 1.0
+
+
+def test_compare_integer_nodes_by_arrays_and_by_dicts_alike():
+    edges = [(10, 3), (3, 7), (7, 10), (20, 21), (21, 22), (22, 20), (7, 20), (30, 31), (31, 3)]
+    first, second = zyrt.detect(edges), zyrt.detect(list(reversed(edges)), max_iter=0)
+    expected = adjusted_rand_index(
+        [first.membership[node] for node in sorted(first.membership)],
+        [second.membership[node] for node in sorted(first.membership)],
+    )
+    assert zyrt.compare(first, second, "ari") == pytest.approx(expected, abs=1e-12)
+    assert zyrt.compare(first, second.membership, "ari") == pytest.approx(expected, abs=1e-12)
+    assert zyrt.compare(first.communities, second, "ari") == pytest.approx(expected, abs=1e-12)
+
+
+@pytest.mark.parametrize(
+    ("first", "second", "error", "message"),
+    [
+        ({"a": 0, "b": 1}, {"a": 0, "c": 1}, ValueError, "'b' is only in the first"),
+        ({"a": 0}, {"a": 0, "c": 1}, ValueError, "'c' is only in the second"),
+        (zyrt.detect([(1, 2)]), zyrt.detect([(1, 3)]), ValueError, "2 is only in the first"),
+        (zyrt.detect([(1, 2)]), zyrt.detect([(1, 2), (3, 3)]), ValueError, "3 is only in the second"),
+        ([{"a", "b"}, {"b"}], {"a": 0, "b": 1}, ValueError, "'b' is in more than one community"),
+        ([{"a"}, "b"], {"a": 0, "b": 1}, TypeError, "community 1 is not a collection"),
+        ("ab", {"a": 0}, TypeError, "expected a Partition"),
+        ({}, [], ValueError, "no nodes"),
+    ],
+)
+def test_compare_refuses_partitions_of_different_nodes(first, second, error, message):
+    with pytest.raises(error, match=message):
+        zyrt.compare(first, second)
+
+
+def test_compare_names_its_methods():
+    with pytest.raises(ValueError, match="'nmi' or 'ari', not 'rand'"):
+        zyrt.compare({"a": 0}, {"a": 0}, method="rand")

@@ -88,6 +88,14 @@ def test_package_and_its_use_type_check_strictly(tmp_path):
         "largest: int = max(partition.sizes)\n"
         "score: float = partition.modularity + adjusted_rand_index([1, 2], [3, 4])\n"
         "club: zyrt.KarateClub = zyrt.karate_club()\n"
+        "reveal_type(partition.labels)\n"
+        "reveal_type(partition[0])\n"
+        "for community in partition:\n"
+        "    reveal_type(community)\n"
+        "agreement: float = zyrt.compare(partition, club.factions, method='ari')\n"
+        "table = zyrt.detect([(1, 2, 0.5)], source=None)\n"
+        "import warnings\n"
+        "warnings.simplefilter('ignore', zyrt.WeightsIgnoredWarning)\n"
     )
     package = run_mypy("-p", "zyrt", cwd=tmp_path)
     assert package.returncode == 0, package.stdout
@@ -96,7 +104,14 @@ def test_package_and_its_use_type_check_strictly(tmp_path):
     revealed = result.stdout.replace("builtins.", "")  # older mypy names the module
     assert 'sample.py:5: note: Revealed type is "dict[str, int]"' in revealed
     assert 'sample.py:6: note: Revealed type is "dict[int, int]"' in revealed
+    assert 'sample.py:10: note: Revealed type is "numpy.ndarray[' in revealed
+    assert 'sample.py:11: note: Revealed type is "set[str]"' in revealed
+    assert 'sample.py:13: note: Revealed type is "set[str]"' in revealed
 
     wrong = tmp_path / "wrong.py"
-    wrong.write_text("import _zyrt_core\n_zyrt_core.ZYRT_Core(3, [(0, 1)]).fit_predict(max_iter='x')\n")
-    assert 'Argument "max_iter"' in run_mypy(wrong, cwd=tmp_path).stdout
+    wrong.write_text(
+        "import _zyrt_core\nimport zyrt\n_zyrt_core.ZYRT_Core(3, [(0, 1)]).fit_predict(max_iter='x')\n"
+        "zyrt.compare({1: 2}, {1: 2}, method='rand')\n"
+    )
+    mistakes = run_mypy(wrong, cwd=tmp_path).stdout
+    assert 'Argument "max_iter"' in mistakes and 'Argument "method"' in mistakes

@@ -1,0 +1,55 @@
+"""The integer limits of the detector and of the labels read for it, in one place.
+
+The detector counts nodes, edges and sweeps in signed 32-bit integers; integer
+node labels are read as signed 64-bit integers.
+"""
+
+from __future__ import annotations
+
+import operator
+
+INT32_MAX = 2**31 - 1
+INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
+
+MAX_NODES = INT32_MAX
+MAX_EDGES = INT32_MAX
+MAX_ITER = INT32_MAX  # label propagation sweeps
+
+
+def check_max_iter(value: object, argument: str | None = None) -> int:
+    """The number of label propagation sweeps: a whole number from 0 to
+    MAX_ITER, given as an integer (anything with __index__ but a bool).
+
+    TypeError for any other object, ValueError out of range; the message
+    starts with "argument: " when argument is given.
+    """
+    prefix = f"{argument}: " if argument else ""
+    if isinstance(value, bool) or not hasattr(type(value), "__index__"):
+        raise TypeError(f"{prefix}expected a whole number of sweeps, not {value!r}")
+    return _in_range(operator.index(value), prefix)  # type: ignore[arg-type]
+
+
+def parse_max_iter(text: str) -> int:
+    """check_max_iter for the command's text: ValueError for text that is no
+    whole number, and for a number out of range."""
+    try:
+        sweeps = int(text)
+    except ValueError:
+        raise ValueError(f"expected a whole number of sweeps, not {text!r}") from None
+    return _in_range(sweeps, "")
+
+
+def _in_range(sweeps: int, prefix: str) -> int:
+    if not 0 <= sweeps <= MAX_ITER:
+        raise ValueError(f"{prefix}expected 0 to {MAX_ITER} sweeps, not {sweeps}")
+    return sweeps
+
+
+def check_node_count(count: int) -> None:
+    if count > MAX_NODES:
+        raise ValueError(f"{count} distinct nodes is more than the detector's limit of {MAX_NODES}")
+
+
+def check_edge_count(count: int) -> None:
+    if count > MAX_EDGES:
+        raise ValueError(f"{count} edges is more than the detector's limit of {MAX_EDGES}")
