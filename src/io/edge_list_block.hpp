@@ -119,23 +119,42 @@ struct IntegerNumbering {
     }
 };
 
-// Labels read as text, byte for byte (after unquoting).
+// Labels read as text, byte for byte (after unquoting), numbered in batches
+// like integers. A batch holds views of the input; a label that had to be
+// unquoted into scratch memory is numbered at once.
 struct TextNumbering {
     static constexpr bool reads_plain_integers = false;
+    static constexpr std::size_t batch = 1024;
     TextIdMap ids;
+    std::vector<std::string_view> pending;
     std::string scratch;
 
+    TextNumbering() { pending.reserve(batch); }
+
     bool add(const Field& u, const Field& v, IdBuffer& out) {
-        out.push_back(ids.id_of(field_text(u, scratch)));
-        out.push_back(ids.id_of(field_text(v, scratch)));
+        if (u.has_doubled_quotes || v.has_doubled_quotes) {
+            flush(out);
+            out.push_back(ids.id_of(field_text(u, scratch)));
+            out.push_back(ids.id_of(field_text(v, scratch)));
+            return true;
+        }
+        pending.push_back(u.raw());
+        pending.push_back(v.raw());
+        if (pending.size() >= batch) flush(out);
         return true;
     }
 
-    void flush(IdBuffer&) {}
+    void flush(IdBuffer& out) {
+        ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
+        pending.clear();
+    }
 
+    // Numbers the labels of another numbering in its order, giving the id of each.
     void add_labels_of(const TextNumbering& other, std::vector<std::uint32_t>& ids_here) {
         const TextLabels& labels = other.ids.labels();
-        for (std::size_t i = 0; i < labels.size(); ++i) ids_here.push_back(ids.id_of(labels[i]));
+        std::vector<std::string_view> views(labels.size());
+        for (std::size_t i = 0; i < labels.size(); ++i) views[i] = labels[i];
+        ids.ids_of(views.data(), views.size(), [&](std::uint32_t id) { ids_here.push_back(id); });
     }
 };
 

@@ -19,6 +19,9 @@ std::uint64_t direct_table_limit(std::size_t block_bytes) {
     return std::max<std::uint64_t>(std::uint64_t{1} << 20, block_bytes / 4);
 }
 
+// More threads than this would only cost: the blocks get too small to share.
+constexpr unsigned max_threads = 256;
+
 struct Blocks {
     std::vector<std::size_t> cuts;  // block b is data[cuts[b], cuts[b + 1])
     std::size_t count() const { return cuts.size() - 1; }
@@ -47,6 +50,8 @@ BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator sep
 // Gives the labels of all blocks global ids by first appearance: the blocks'
 // own lists of labels, in block order, go through one numbering, and each
 // block's ids are then translated on its own thread into the edge array.
+// (Finding each label's first block on several threads, by parts of the
+// labels' hashes, was tried: its extra memory traffic made it slower.)
 template <typename Numbering>
 void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::vector<BlockResult>& results,
                      Numbering& global, const ReadLimits& limits, IdArray& edges) {
@@ -107,7 +112,7 @@ bool read_with(std::string_view data, const Blocks& blocks, Separator separator,
 }  // namespace
 
 ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) {
-    const unsigned threads = std::max(1u, options.threads);
+    const unsigned threads = std::clamp(options.threads, 1u, max_threads);
     const std::size_t start = check_text(data, threads);
     const std::optional<EdgeListLayout> layout = find_layout(data, start, options.header);
     if (!layout) throw ReadError(" has no edges");
