@@ -51,6 +51,7 @@ from .errors import InputError
 from .labels import IndexedEdges
 
 _SHOWN_CHARACTERS = 80
+_MAX_THREADS = 256  # the reader uses no more
 _READ_BYTES = 16 << 20
 
 # A path, or a binary file open for reading.
@@ -207,7 +208,7 @@ def _thread_count(threads: int | None) -> int:
         return default_threads()
     if isinstance(threads, bool) or not isinstance(threads, int) or threads < 1:
         raise ValueError(f"threads must be a whole number from 1 on, not {threads!r}")
-    return threads
+    return min(threads, _MAX_THREADS)
 
 
 def _native_read(read: Callable[[], Any], data: Any, name: str) -> dict[str, Any]:

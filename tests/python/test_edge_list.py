@@ -6,7 +6,9 @@ import bz2
 import gzip
 import io
 import lzma
+import os
 import re
+import threading
 
 import numpy as np
 import pytest
@@ -233,6 +235,18 @@ def test_thread_count_is_checked():
     for threads in (0, -1, 1.5, True):
         with pytest.raises(ValueError, match="threads must be a whole number from 1 on"):
             parse_edge_list(b"1 2\n", "test", threads=threads)
+    assert parse_edge_list(b"1 2\n", "test", threads=10**30).edges.tolist() == [[0, 1]]
+
+
+def test_reads_from_a_pipe(tmp_path):
+    fifo = tmp_path / "edges.fifo"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=lambda: fifo.write_bytes(gzip.compress(b"a b\nb c\n")))
+    writer.start()
+    try:
+        assert read_edge_list(fifo).labels == ["a", "b", "c"]
+    finally:
+        writer.join()
 
 
 # ---------------------------------------------------------------------------
