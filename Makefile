@@ -83,8 +83,10 @@ test-python: install
 	$(PY) -m pytest -q
 
 # Benchmarks against igraph, networkit and networkx, installed into the venv
-# for this target only. QUICK=1 runs a smaller size series; BASELINE=python
-# adds another build of zyrt (its own venv's interpreter) as one more tool.
+# for this target only. QUICK=1 runs smaller graphs (a few minutes) and
+# writes to build/bench-quick instead of benchmarks/results; ONLY=paths,command
+# runs some of the sections (see benchmarks/run.py); BASELINE=python adds
+# another build of zyrt (its own venv's interpreter) as one more tool.
 BENCH_BUILD := build/bench
 
 bench: install
@@ -92,7 +94,8 @@ bench: install
 	$(VENV)/bin/cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 		-DZYRT_BUILD_MODULE=OFF -DZYRT_BUILD_BENCHMARKS=ON
 	$(VENV)/bin/cmake --build $(BENCH_BUILD)
-	$(PY) benchmarks/run.py $(if $(QUICK),--quick) $(if $(BASELINE),--baseline-python $(BASELINE))
+	$(PY) benchmarks/run.py $(if $(QUICK),--quick) $(if $(ONLY),--only $(ONLY)) \
+		$(if $(BASELINE),--baseline-python $(BASELINE))
 
 run: install
 	$(PY) -m zyrt $(ARGS)

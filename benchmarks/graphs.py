@@ -121,3 +121,49 @@ def grid(rows: int, columns: int) -> Graph:
     u = np.concatenate((ids[:, :-1].ravel(), ids[:-1, :].ravel()))
     v = np.concatenate((ids[:, 1:].ravel(), ids[1:, :].ravel()))
     return Graph(f"grid {rows:,}x{columns:,}", "grid", rows * columns, u, v)
+
+
+def path(nodes: int) -> Graph:
+    """Nodes 0 - 1 - 2 - ... in a line: every vote is a tie between two
+    neighbours, so the propagation runs its sweeps to the limit."""
+    ids = np.arange(nodes, dtype=np.int32)
+    return Graph(f"path {nodes:,} nodes", "path", nodes, ids[:-1].copy(), ids[1:].copy())
+
+
+def clique(nodes: int) -> Graph:
+    """Every pair of nodes linked: each neighbourhood is the whole graph."""
+    u, v = np.triu_indices(nodes, 1)
+    return Graph(f"clique {nodes:,} nodes", "clique", nodes, u.astype(np.int32), v.astype(np.int32))
+
+
+def matching(nodes: int) -> Graph:
+    """Pairs (0, 1), (2, 3), ...: as many nodes as can be, with half as many
+    edges, every node named by some edge."""
+    ids = np.arange(nodes - nodes % 2, dtype=np.int32)
+    return Graph(f"matching {nodes:,} nodes", "matching", nodes - nodes % 2, ids[0::2].copy(), ids[1::2].copy())
+
+
+def write_raw(graph: Graph, path: Path) -> None:
+    """The int32 file the workers read: the node count, then u0 v0 u1 v1 ..."""
+    data = np.empty(1 + 2 * graph.edges, dtype=np.int32)
+    data[0] = graph.nodes
+    data[1::2] = graph.u
+    data[2::2] = graph.v
+    data.tofile(path)
+
+
+def read_raw(path: Path) -> tuple[int, np.ndarray]:
+    """The node count and the edges as one C-contiguous (m, 2) int32 array
+    (a view into the file's values, so it is the only copy)."""
+    data = np.fromfile(path, dtype=np.int32)
+    return int(data[0]), data[1:].reshape(-1, 2)
+
+
+def write_edge_list(graph: Graph, path: Path, chunk: int = 1 << 20) -> None:
+    """A tab-separated text file, one "u<TAB>v" line per edge, no header."""
+    temporary = path.with_suffix(path.suffix + ".partial")
+    with temporary.open("w") as out:
+        for start in range(0, graph.edges, chunk):
+            rows = zip(graph.u[start:start + chunk].tolist(), graph.v[start:start + chunk].tolist())
+            out.write("".join(f"{u}\t{v}\n" for u, v in rows))
+    temporary.rename(path)

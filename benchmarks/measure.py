@@ -86,11 +86,12 @@ def igraph_tool(method: str):
     return build, run
 
 
-def networkit_tool(algorithm: str):
+def networkit_tool(algorithm: str, pinned: bool = True):
     import networkit
     import numpy as np
 
-    networkit.setNumberOfThreads(1)
+    if pinned:  # otherwise its default: all the cores the process may use
+        networkit.setNumberOfThreads(1)
     networkit.engineering.setSeed(1, False)
 
     def build(nodes, edges):
@@ -128,6 +129,7 @@ TOOLS = {
     "igraph-lpa": lambda: igraph_tool("community_label_propagation"),
     "igraph-louvain": lambda: igraph_tool("community_multilevel"),
     "networkit-plp": lambda: networkit_tool("PLP"),
+    "networkit-plp-default": lambda: networkit_tool("PLP", pinned=False),
     "networkit-plm": lambda: networkit_tool("PLM"),
     "networkx-lpa": networkx_tool,
 }

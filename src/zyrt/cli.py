@@ -17,7 +17,7 @@ from typing import NoReturn, TextIO
 import numpy as np
 
 from . import __version__
-from .detection import Assignment, build_model, detect_communities
+from .native_detector import Assignment, build_model, detect_communities
 from .edge_list import EdgeList, parse_edge_list
 from .errors import InputError
 from .input_source import STANDARD_INPUT, describe, read_input
@@ -186,7 +186,7 @@ def _detect(edge_list: EdgeList, max_iter: int, progress: Progress) -> _Detected
     with progress.stage("build", "building the graph model", announce=large):
         model = build_model(indexed.node_count, indexed.edges)
     with progress.stage("detect", "detecting communities", announce=large):
-        assignment = detect_communities(model, indexed.node_count, max_iter)
+        assignment = detect_communities(model, max_iter)
     del model  # its memory is better spent on writing the result
     with progress.stage("score", "scoring the communities"):
         score = modularity(indexed.edges, assignment.community)
@@ -222,7 +222,7 @@ def _plot(detected: _Detected, path: str, image_format: str, progress: Progress)
         f"communities, modularity {detected.modularity:.3f}"
     )
     with progress.stage("plot", f"drawing {path!r}"), atomic_binary_file(path) as file:
-        draw(file, image_format, title, indexed.edges, assignment.community, indexed.label_list())
+        draw(file, image_format, title, indexed.edges, assignment.community.astype(np.int64), indexed.label_list())
 
 
 def _print_summary(

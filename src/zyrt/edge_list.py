@@ -46,7 +46,7 @@ from typing import IO, Any, Union
 import numpy as np
 import numpy.typing as npt
 
-from . import _native  # type: ignore[attr-defined]
+from . import _native
 from .errors import InputError
 from .labels import IndexedEdges
 

@@ -12,7 +12,7 @@ import numpy as np
 import numpy.typing as npt
 
 from .adapters import index_graph
-from .detection import assign
+from .native_detector import assign
 from .labels import IndexedEdges
 from .limits import check_max_iter
 from .metrics import modularity

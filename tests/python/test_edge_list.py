@@ -127,6 +127,7 @@ def test_text_labels_stay_native_until_asked_for():
     assert len(table) == 4 and table[0] == "b" and table[-1] == "Åsa" and list(table) == ["b", "a", "c", "Åsa"]
     with pytest.raises(IndexError):
         table[4]
+    assert list(_native.TextLabels(["x", "ÿ"])) == ["x", "ÿ"]
     assert edge_list.labels == ["b", "a", "c", "Åsa"] and edge_list.node_count == 4
 
 

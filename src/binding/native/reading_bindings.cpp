@@ -247,6 +247,7 @@ void write_rows(const py::object& target, const std::string& format, const py::h
 void bind_reading(py::module_& module) {
     py::class_<io::TextLabels>(module, "TextLabels",
                                "Text labels kept in one native table; label i is self[i], a str.")
+        .def(py::init([](const py::list& labels) { return from_strings(labels); }), py::arg("labels"))
         .def("__len__", &io::TextLabels::size)
         .def("__getitem__",
              [](const io::TextLabels& labels, py::ssize_t index) { return decoded(labels[checked_index(labels, index)]); })

@@ -1,0 +1,44 @@
+"""The bridge to the native detector (zyrt._native): node ids and edges in as
+arrays, the result out as arrays. It gives exactly what _zyrt_core gives for
+the same ids and edge order, without a Python object per node or edge."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import Any
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _native
+from .limits import check_max_iter
+
+
+@dataclass(frozen=True)
+class Assignment:
+    """The detector's answer for nodes 0 .. n-1."""
+
+    node_order: npt.NDArray[np.int32]  # node ids in the order the detector listed them
+    community: npt.NDArray[np.int32]  # community[id], numbered 0, 1, ...
+
+    @property
+    def community_count(self) -> int:
+        return int(self.community.max()) + 1 if self.community.size else 0
+
+    def sizes(self) -> npt.NDArray[np.int64]:
+        """sizes[c]: the number of nodes in community c."""
+        return np.bincount(self.community, minlength=self.community_count)
+
+
+def build_model(node_count: int, edges: npt.NDArray[np.integer[Any]]) -> _native.Model:
+    """The detector's graph model; edges is an (m, 2) array of ids below node_count."""
+    return _native.Model(node_count, edges)
+
+
+def detect_communities(model: _native.Model, max_iter: int) -> Assignment:
+    node_order, community = model.detect(check_max_iter(max_iter, "max_iter"))
+    return Assignment(node_order, community)
+
+
+def assign(node_count: int, edges: npt.NDArray[np.integer[Any]], max_iter: int) -> Assignment:
+    return detect_communities(build_model(node_count, edges), max_iter)
