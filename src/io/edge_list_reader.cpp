@@ -13,8 +13,8 @@ namespace zyrt::io {
 
 namespace {
 
-// Labels in [0, this) are numbered through a direct table: a little under the
-// input's size in bytes, and never less than a few megabytes.
+// Labels in [0, this) are numbered through a direct table (of 4 bytes a
+// label): at most about as large as the block, and a few megabytes at least.
 std::uint64_t direct_table_limit(std::size_t block_bytes) {
     return std::max<std::uint64_t>(std::uint64_t{1} << 20, block_bytes / 4);
 }

@@ -4,7 +4,7 @@
 //
 // Lines end at LF, CR or CR LF. Blank lines, and lines whose first non-blank
 // character is '#' or '%' (comments, which may hold any bytes), are skipped;
-// every other line must be UTF-8 and hold two labels, separated as fields.h
+// every other line must be UTF-8 and hold two labels, separated as fields.hpp
 // describes, with the separator of the first data line. Further columns are
 // ignored (and reported). Labels are integers when every label in the input is
 // one that fits in 64 bits ("007" and "7" are then one node), text otherwise.
