@@ -1,26 +1,71 @@
-"""The vectorised reader of integer edge lists against the line-by-line
-reader (the one used for text labels) and numpy.loadtxt, on the same
-generated file, side by side in one run. Prints times as ratios to the
-vectorised reader's; checks that all of them read the same pairs.
+"""Edge-list reading, side by side in one run: the native reader on 1, 2, 4
+and 8 threads against the Python reader it replaced (taken from a git
+revision), on tab-separated planted-partition graphs with integer labels
+(2M and 20M edges) and with text labels (2M edges); then the native reader
+alone on inputs that took the Python reader minutes or gigabytes (blank
+lines, comment lines, spaces), each in a process of its own for its peak
+memory. Every reader must read the same graph.
 
-loadtxt is shown for scale only: it cannot take both comment characters at
-full speed, and it reads some lines differently ("1 2#3" as 1, 2).
+    .venv/bin/python benchmarks/edge_list_reading.py [--baseline REV] [--quick]
 
-    .venv/bin/python benchmarks/edge_list_reading.py [EDGES]
+--baseline names the git revision whose Python reader is measured (main by
+default); --quick leaves out the 20M-edge graph.
 """
 
-import io
+from __future__ import annotations
+
+import argparse
+import importlib
+import os
+import resource
+import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
 
 import numpy as np
 
-from zyrt import edge_list
+sys.path.insert(0, str(Path(__file__).parent))
+import graphs  # noqa: E402
+
+from zyrt import _native  # noqa: E402
+from zyrt.edge_list import parse_edge_list  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent
+THREADS = (1, 2, 4, 8)
 
 
-def best_of(runs, read):
-    times = []
+def baseline_reader(revision: str, folder: Path):
+    """parse_edge_list of the package at revision, imported as zyrt_baseline."""
+    package = folder / "zyrt_baseline"
+    package.mkdir()
+    (package / "__init__.py").write_text("")
+    def git(*arguments: str) -> bytes:
+        return subprocess.run(["git", "-C", str(ROOT), *arguments], capture_output=True, check=True).stdout
+
+    for path in git("ls-tree", "--name-only", revision, "src/zyrt/").decode().split():
+        if path.endswith(".py") and not path.endswith("__init__.py"):
+            (package / Path(path).name).write_bytes(git("show", f"{revision}:{path}"))
+    sys.path.insert(0, str(folder))
+    return importlib.import_module("zyrt_baseline.edge_list").parse_edge_list
+
+
+def integer_file(graph) -> bytes:
+    """The edges as "u<TAB>v" lines (written by the row writer: label u, "community" v)."""
+    with tempfile.TemporaryFile() as file:
+        order = np.arange(graph.edges)
+        _native.write_rows(file.fileno(), "tsv", order, graph.v.astype(np.int64), graph.u.astype(np.int64))
+        file.seek(0)
+        return file.read()
+
+
+def text_file(graph) -> bytes:
+    return "".join(f"node_{u}\tnode_{v}\n" for u, v in zip(graph.u.tolist(), graph.v.tolist())).encode()
+
+
+def best_of(runs: int, read):
+    times, result = [], None
     for _ in range(runs):
         start = time.perf_counter()
         result = read()
@@ -28,33 +73,78 @@ def best_of(runs, read):
     return min(times), result
 
 
-def main():
-    edges = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
-    pairs = np.random.default_rng(0).integers(0, edges // 5, size=(edges, 2))
-    with tempfile.NamedTemporaryFile(suffix=".txt") as file:
-        np.savetxt(file, pairs, fmt="%d", delimiter="\t", header="source\ttarget", comments="# ")
-        file.flush()
-        data = open(file.name, "rb").read()
-        # the line-by-line reader is measured only while the package still has it
-        line_by_line = hasattr(edge_list, "_read_line_by_line") and hasattr(edge_list, "_Layout")
-        layout = edge_list._Layout(False, None, data.index(b"\n") + 1, 2) if line_by_line else None
+def labelled(edges, labels) -> np.ndarray:
+    return np.asarray(labels, dtype=object)[edges] if isinstance(labels, list) else np.asarray(labels)[edges]
 
-        def labelled(indexed):
-            return np.asarray(indexed.labels)[indexed.edges]
 
-        fast_time, fast = best_of(3, lambda: edge_list.parse_edge_list(data, "bench").indexed)
-        slow_time, slow = best_of(1, lambda: edge_list._read_line_by_line(data, layout, "bench")[0]) \
-            if line_by_line else (None, fast)
-        in_memory_time, in_memory = best_of(3, lambda: np.loadtxt(io.BytesIO(data), dtype=np.int64, ndmin=2))
-        by_name_time, by_name = best_of(3, lambda: np.loadtxt(file.name, dtype=np.int64, ndmin=2))
-    assert np.array_equal(labelled(fast), pairs) and np.array_equal(labelled(slow), pairs)
-    assert np.array_equal(in_memory, pairs) and np.array_equal(by_name, pairs)
-    print(f"{edges} edges, {len(data) / 1e6:.0f} MB; time relative to the vectorised reader")
-    print("  vectorised reader (with numbering the nodes)     1.00")
-    if slow_time is not None:
-        print(f"  line-by-line reader (with numbering the nodes)   {slow_time / fast_time:.2f}")
-    print(f"  numpy.loadtxt, the same bytes in memory           {in_memory_time / fast_time:.2f}")
-    print(f"  numpy.loadtxt, by file name                       {by_name_time / fast_time:.2f}")
+def compare(name: str, data: bytes, old_parse) -> None:
+    print(f"\n{name}: {len(data) / 1e6:.0f} MB")
+    old_time, old = best_of(1, lambda: old_parse(data, "bench").indexed)
+    print(f"  Python reader (before)      {old_time:8.3f} s   1.00")
+    expected = labelled(old.edges, old.labels)
+    single = None
+    for threads in THREADS:
+        new_time, new = best_of(3, lambda threads=threads: parse_edge_list(data, "bench", threads=threads))
+        assert np.array_equal(labelled(new.edges, new.labels), expected), f"{name}: different graph"
+        single = single or new_time
+        print(
+            f"  native reader, {threads} thread{'s' if threads > 1 else ' '}   {new_time:8.3f} s   "
+            f"{new_time / old_time:.3f} of before, {single / new_time:.2f}x one thread's speed"
+        )
+
+
+PATHOLOGICAL = {
+    "100 MB of blank lines, then an edge": 'b"\\n" * 100_000_000 + b"1 2\\n"',
+    "50M comment lines, then an edge": 'b"# c\\n" * 50_000_000 + b"1 2\\n"',
+    "100 MB of spaces on one line, then an edge": 'b" " * 100_000_000 + b"\\n1 2\\n"',
+    "100 MB of spaces between two labels": 'b"1" + b" " * 100_000_000 + b"2\\n"',
+}
+
+_PATHOLOGICAL_RUN = """
+import resource, sys, time
+from zyrt.edge_list import parse_edge_list
+data = {expression}
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+start = time.perf_counter()
+edge_list = parse_edge_list(data, "bench", threads=1)
+seconds = time.perf_counter() - start
+assert len(edge_list.edges) == 1
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(seconds, (peak - before) / 1024)
+"""
+
+
+def pathological() -> None:
+    print("\nnative reader, 1 thread, on inputs of nothing but space (a process each)")
+    for name, expression in PATHOLOGICAL.items():
+        output = subprocess.run(
+            [sys.executable, "-c", _PATHOLOGICAL_RUN.format(expression=expression)],
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout.split()
+        seconds, extra_mb = float(output[0]), float(output[1])
+        print(f"  {name:45s} {seconds:6.3f} s, peak memory {extra_mb:5.0f} MB above the input's")
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--baseline", default="main", help="git revision of the Python reader (default main)")
+    parser.add_argument("--quick", action="store_true", help="leave out the 20M-edge graph")
+    options = parser.parse_args()
+    print(f"cores this process may use: {len(os.sched_getaffinity(0))}; baseline: {options.baseline}")
+    with tempfile.TemporaryDirectory() as folder:
+        old_parse = baseline_reader(options.baseline, Path(folder))
+        headline = graphs.planted_partition(200_000, 2_000_000, seed=1)
+        compare("2M edges, integer labels, tab-separated", integer_file(headline), old_parse)
+        compare("2M edges, text labels ('node_123'), tab-separated", text_file(headline), old_parse)
+        del headline
+        if not options.quick:
+            large = graphs.planted_partition(2_000_000, 20_000_000, seed=2)
+            compare("20M edges, integer labels, tab-separated", integer_file(large), old_parse)
+            del large
+    pathological()
+    print(f"\npeak memory of this process: {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.0f} MB")
 
 
 if __name__ == "__main__":

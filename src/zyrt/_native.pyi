@@ -1,6 +1,7 @@
 # Types of the package's native module.
 
-from typing import Any
+from collections.abc import Buffer
+from typing import IO, Any
 
 import numpy as np
 import numpy.typing as npt
@@ -14,3 +15,34 @@ class Model:
     def node_count(self) -> int: ...
     @property
     def edge_count(self) -> int: ...
+
+# Reading graph files and writing result rows.
+
+class TextLabels:
+    def __init__(self, labels: list[str]) -> None: ...
+    def __len__(self) -> int: ...
+    def __getitem__(self, index: int) -> str: ...
+    def tolist(self) -> list[str]: ...
+    def first_unfit_for_tsv(self) -> int | None: ...
+
+class ReadError(ValueError): ...
+
+def read_edge_list(
+    data: Buffer,
+    *,
+    header: bool | None = None,
+    threads: int = 1,
+    min_block_bytes: int = 1048576,
+    max_nodes: int = 2147483647,
+    max_edges: int = 2147483647,
+) -> dict[str, Any]: ...
+def read_matrix_market(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
+def read_metis(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
+def is_matrix_market(data: Buffer) -> bool: ...
+def write_rows(
+    target: int | IO[bytes],
+    format: str,
+    node_order: npt.NDArray[np.integer[Any]],
+    community: npt.NDArray[np.integer[Any]],
+    labels: TextLabels | npt.NDArray[np.integer[Any]] | list[str],
+) -> None: ...

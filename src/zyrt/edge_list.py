@@ -1,187 +1,335 @@
-"""Edge list files: one edge a line, given by its two node labels.
+"""Reading graph files: edge lists, Matrix Market matrices and METIS graphs.
 
-Fields are separated by spaces or tabs, or by commas when the first data line
-has one (then quoted CSV fields work too). Blank lines and lines starting with
-'#' or '%' are skipped, and so is a header: by default the first line counts as
-one when it holds no number and the next line holds one in its columns (so
-"source target" above "1 2", or "from,to,weight" above "a,b,0.5"). Columns
-after the second (weights and the like) are ignored.
+The reading itself is native (zyrt._native); this module finds the bytes,
+words the errors and wraps the result.
 
-Labels are integers when every label in the file is an integer that fits in 64
-bits ("007" and "7" are then the same node); otherwise all labels are text.
-Nodes get dense ids in order of first appearance.
+An edge list has one edge a line, given by its two node labels:
+
+- Lines end with LF, CR or CR LF. Blank lines, and lines whose first
+  non-blank character is '#' or '%' (comments, which may hold any bytes), are
+  skipped. Every other line must be UTF-8.
+- Fields are separated by blanks (spaces or tabs); by tabs alone when the
+  first data line has a tab, so that a space belongs to the label ("Jon
+  Snow<TAB>Arya Stark"); or by commas when the first data line has one, with
+  quoted CSV fields ("Smith, J"). Blanks around a field are not part of it.
+  Columns after the second (weights and the like) are ignored and reported.
+- A header: the first line counts as one when it holds no number and either
+  its first two fields name the ends ("source target", "from,to", "src dst",
+  "node1 node2") or the next line holds a number. When neither line holds a
+  number, the first line is read as an edge and reported as a possible header.
+  header=True or False overrides the guess.
+- Labels are integers when every label is an integer that fits in 64 bits
+  ("007" and "7" are then the same node); otherwise all labels are text.
+  Nodes get dense ids in order of first appearance: u1, v1, u2, v2, ...
+- Input holding a NUL byte is not text (UTF-16 is refused, as such or by its
+  byte order mark); a UTF-8 byte order mark is skipped.
+
+Reading on several threads gives exactly what one thread gives.
 """
 
 from __future__ import annotations
 
-import csv
-import re
-from collections.abc import Callable, Iterable
+import bz2
+import gzip
+import io
+import lzma
+import mmap
+import os
+import stat
+import zlib
+from collections.abc import Callable, Iterator
+from contextlib import contextmanager
 from dataclasses import dataclass
-from typing import TypeVar
+from functools import cached_property
+from typing import IO, Any, Union
 
 import numpy as np
 import numpy.typing as npt
 
+from . import _native
 from .errors import InputError
-from .integer_parser import parse_integer_pairs
-from .labels import IndexedEdges, index_hashable_labels, index_integer_labels
+from .labels import IndexedEdges
 
-_BYTE_ORDER_MARK = b"\xef\xbb\xbf"
-_INTEGER = re.compile(r"[+-]?[0-9]+", re.ASCII)
-_NUMBER = re.compile(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?", re.ASCII)
-_INT64_MIN, _INT64_MAX = -(2**63), 2**63 - 1
 _SHOWN_CHARACTERS = 80
+_MAX_THREADS = 256  # the reader uses no more
+_READ_BYTES = 16 << 20
 
-_Pairs = TypeVar("_Pairs", npt.NDArray[np.int64], Iterable[tuple[str, str]])
+# A path, or a binary file open for reading.
+Source = Union[str, "os.PathLike[str]", IO[bytes]]
+
+_Opener = Callable[[IO[bytes]], io.BufferedIOBase]
 
 
-@dataclass(frozen=True)
+def _gzip(file: IO[bytes]) -> io.BufferedIOBase:
+    return gzip.GzipFile(fileobj=file, mode="rb")
+
+
+def _bzip2(file: IO[bytes]) -> io.BufferedIOBase:
+    return bz2.BZ2File(file, mode="rb")
+
+
+def _xz(file: IO[bytes]) -> io.BufferedIOBase:
+    return lzma.LZMAFile(file, mode="rb")
+
+
+# Compressed input is recognised by its first bytes.
+_DECOMPRESSORS: list[tuple[bytes, _Opener]] = [(b"\x1f\x8b", _gzip), (b"BZh", _bzip2), (b"\xfd7zXZ\x00", _xz)]
+_COMPRESSION_NAMES: dict[_Opener, str] = {_gzip: "gzip", _bzip2: "bzip2", _xz: "xz"}
+_MAGIC_BYTES = max(len(magic) for magic, _ in _DECOMPRESSORS)
+
+
+@dataclass(frozen=True, eq=False)
 class EdgeList:
+    """A graph read from a file: its edges as pairs of dense node ids, and the
+    label of every id.
+
+    label_table holds the labels as the reader made them: an int64 array, or
+    a native table of text labels (which the row writer takes as it is);
+    labels gives them as an array or a list of str, made on first use.
+    """
+
     name: str
-    indexed: IndexedEdges
-    header: str | None  # the line skipped as a header, if one was
-    has_extra_columns: bool
+    edges: npt.NDArray[np.int32]  # shape (m, 2)
+    label_table: Any  # npt.NDArray[np.int64], or zyrt._native.TextLabels
+    header: str | None = None  # the first line, skipped as a header
+    has_extra_columns: bool = False  # further columns, or weights: not used
+    possible_header: str | None = None  # the first line, read as an edge but perhaps a header
+    format: str = "edge list"  # or "Matrix Market", "METIS"
+    asymmetric: bool = False  # a matrix whose pattern is not symmetric: each entry read as an edge
+
+    @property
+    def node_count(self) -> int:
+        return len(self.label_table)
+
+    @cached_property
+    def labels(self) -> npt.NDArray[np.int64] | list[str]:
+        table = self.label_table
+        if isinstance(table, np.ndarray):
+            return table
+        labels: list[str] = table.tolist()
+        return labels
+
+    @cached_property
+    def indexed(self) -> IndexedEdges:
+        return IndexedEdges(self.edges, self.labels)
 
 
-@dataclass(frozen=True)
-class _Layout:
-    comma_separated: bool
-    header: str | None
-    data_start: int  # byte offset of the first line after any header
-    data_line: int  # its line number, counting from 1
+def default_threads() -> int:
+    """All the cores this process may run on."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
 
 
 def parse_edge_list(
-    data: bytes,
+    data: bytes | bytearray | memoryview | mmap.mmap,
     name: str,
     *,
     header: bool | None = None,
+    threads: int | None = None,
     on_progress: Callable[[float], None] | None = None,
 ) -> EdgeList:
-    """Reads the edge list in data, raising InputError for unusable input.
+    """Reads the edge list in data, raising InputError (whose message starts
+    with name) for unusable input. A Matrix Market file, recognised by its
+    first line, is read as one.
 
     header: True or False says whether the first line that is not a comment is
-    a header; None decides as the module describes.
+    a header; None decides as the module describes. threads: how many threads
+    read (None: all cores).
     """
-    if data.startswith(_BYTE_ORDER_MARK):
-        data = data[len(_BYTE_ORDER_MARK) :]
-    layout = _find_layout(data, name, header)
-    if layout is None:
-        raise InputError(f"{name} has no edges")
-    fast = parse_integer_pairs(data, layout.data_start, layout.comma_separated, on_progress)
-    if fast is not None:
-        indexed = _index(index_integer_labels, fast.pairs, name)
-        has_extra = fast.has_extra_columns
+    if _native.is_matrix_market(data):
+        edge_list = parse_matrix_market(data, name)
     else:
-        indexed, has_extra = _read_line_by_line(data, layout, name)
-    if len(indexed.edges) == 0:
-        raise InputError(f"{name} has no edges")
-    return EdgeList(name, indexed, layout.header, has_extra)
-
-
-def _find_layout(data: bytes, name: str, header: bool | None) -> _Layout | None:
-    """Finds any header, and the separator of the data, from the first two
-    lines with content."""
-    content: list[tuple[int, int, str]] = []  # line number, end offset, text
-    line_number, start = 0, 0
-    while start < len(data) and len(content) < 2:
-        end = data.find(b"\n", start)
-        end = len(data) if end < 0 else end
-        line_number += 1
-        text = _content(data[start:end], name, line_number)
-        if text is not None:
-            content.append((line_number, end, text))
-        start = end + 1
-    if not content:
-        return None
-    first_line, first_end, first_text = content[0]
-    if header is None:
-        comma = "," in first_text
-        header = len(content) == 2 and _looks_like_header(
-            _fields(first_text, comma, name, first_line),
-            _fields(content[1][2], comma, name, content[1][0]),
+        result = _native_read(
+            lambda: _native.read_edge_list(data, header=header, threads=_thread_count(threads)), data, name
         )
-    if not header:
-        first_start = data.rfind(b"\n", 0, first_end) + 1
-        return _Layout("," in first_text, None, first_start, first_line)
-    data_text = content[1][2] if len(content) == 2 else ""
-    return _Layout("," in data_text, first_text.strip(), first_end + 1, first_line + 1)
+        edge_list = _edge_list(result, data, name, "edge list")
+    if on_progress is not None:
+        on_progress(1.0)
+    return edge_list
 
 
-def _read_line_by_line(data: bytes, layout: _Layout, name: str) -> tuple[IndexedEdges, bool]:
-    """The general reader: any labels, and an exact message for a bad line."""
-    labels: list[str] = []
-    has_extra = False
-    lines = data[layout.data_start :].split(b"\n")
-    for line_number, raw_line in enumerate(lines, start=layout.data_line):
-        text = _content(raw_line, name, line_number)
-        if text is None:
-            continue
-        fields = _fields(text, layout.comma_separated, name, line_number)
-        if not any(fields):
-            continue  # a line of empty fields, such as ",,"
-        if len(fields) < 2 or not fields[0] or not fields[1]:
-            raise InputError(f"{name}, line {line_number}: expected two node labels: {_shown(text)}")
-        labels += fields[:2]
-        has_extra = has_extra or any(fields[2:])
-    integers = _as_integers(labels)
-    if integers is not None:
-        return _index(index_integer_labels, integers.reshape(-1, 2), name), has_extra
-    pairs = zip(labels[0::2], labels[1::2], strict=True)
-    return _index(index_hashable_labels, pairs, name), has_extra
+def parse_matrix_market(data: bytes | bytearray | memoryview | mmap.mmap, name: str) -> EdgeList:
+    """Reads a Matrix Market coordinate matrix (pattern, integer or real;
+    general or symmetric) as the adjacency matrix of a graph whose node i is
+    row and column i, labelled i. Values are not used (has_extra_columns says
+    there were some); a general matrix whose pattern is not symmetric gives an
+    edge for every entry and sets asymmetric."""
+    return _edge_list(_native_read(lambda: _native.read_matrix_market(data), data, name), data, name, "Matrix Market")
 
 
-def _index(index: Callable[[_Pairs], IndexedEdges], pairs: _Pairs, name: str) -> IndexedEdges:
-    try:
-        return index(pairs)
-    except ValueError as error:  # too many nodes or edges for the detector
-        raise InputError(f"{name}: {error}") from None
+def parse_metis(data: bytes | bytearray | memoryview | mmap.mmap, name: str) -> EdgeList:
+    """Reads a METIS graph: vertex v, labelled v, is the v-th line after the
+    header "n m [fmt [ncon]]"; each edge is read once, from its smaller end.
+    Weights are not used (has_extra_columns says there were some)."""
+    return _edge_list(_native_read(lambda: _native.read_metis(data), data, name), data, name, "METIS")
 
 
-def _as_integers(labels: list[str]) -> npt.NDArray[np.int64] | None:
-    if not all(_INTEGER.fullmatch(label) for label in labels):
+def read_edge_list(source: Source, *, header: bool | None = None, threads: int | None = None) -> EdgeList:
+    """Reads the edge list (or Matrix Market file) at a path or in a binary
+    file; gzip, bzip2 and xz compression are recognised by their content.
+
+    The result's edges (an (m, 2) int32 array of node ids) and labels (labels[id])
+    are what zyrt.detect works on. InputError for unusable input.
+    """
+    with _loaded(source) as (data, name):
+        return parse_edge_list(data, name, header=header, threads=threads)
+
+
+def read_matrix_market(source: Source) -> EdgeList:
+    """parse_matrix_market for the file at a path or in a binary file."""
+    with _loaded(source) as (data, name):
+        return parse_matrix_market(data, name)
+
+
+def read_metis(source: Source) -> EdgeList:
+    """parse_metis for the file at a path or in a binary file."""
+    with _loaded(source) as (data, name):
+        return parse_metis(data, name)
+
+
+def first_label_unfit_for_tsv(labels: Any) -> int | None:
+    """The id of the first label that holds a tab or a line end, which a TSV
+    row cannot hold (labels: an EdgeList's label_table, or a list of str)."""
+    if isinstance(labels, np.ndarray):
         return None
-    values = [int(label) for label in labels]
-    if values and (min(values) < _INT64_MIN or max(values) > _INT64_MAX):
-        return None
-    return np.array(values, dtype=np.int64)
+    if isinstance(labels, _native.TextLabels):
+        found: int | None = labels.first_unfit_for_tsv()
+        return found
+    for position, label in enumerate(labels):
+        if "\t" in label or "\n" in label or "\r" in label:
+            return position
+    return None
 
 
-def _fields(text: str, comma_separated: bool, name: str, line_number: int) -> list[str]:
-    if not comma_separated:
-        return text.split()
-    if '"' not in text:
-        return [field.strip() for field in text.split(",")]
+def _thread_count(threads: int | None) -> int:
+    if threads is None:
+        return default_threads()
+    if isinstance(threads, bool) or not isinstance(threads, int) or threads < 1:
+        raise ValueError(f"threads must be a whole number from 1 on, not {threads!r}")
+    return min(threads, _MAX_THREADS)
+
+
+def _native_read(read: Callable[[], Any], data: Any, name: str) -> dict[str, Any]:
     try:
-        return [field.strip() for field in next(csv.reader([text.strip()], strict=True))]
-    except csv.Error as error:
-        raise InputError(f"{name}, line {line_number}: {error}: {_shown(text)}") from None
+        result: dict[str, Any] = read()
+    except _native.ReadError as error:
+        message, shown, begin, end = error.args
+        line = bytes(memoryview(data)[begin:end])
+        raise InputError(name + message + ("" if shown is None else ": " + _shown(line, shown))) from None
+    return result
 
 
-def _looks_like_header(first: list[str], second: list[str]) -> bool:
-    """No number on the first line, and one below it on the second."""
-    if any(_NUMBER.fullmatch(field) for field in first):
+def _edge_list(result: dict[str, Any], data: Any, name: str, file_format: str) -> EdgeList:
+    def line_at(span: tuple[int, int] | None) -> str | None:
+        if span is None:
+            return None
+        return bytes(memoryview(data)[span[0] : span[1]]).decode("utf-8").strip()
+
+    return EdgeList(
+        name,
+        result["edges"],
+        result["labels"],
+        header=line_at(result["header"]),
+        has_extra_columns=result["has_extra_columns"],
+        possible_header=line_at(result["possible_header"]),
+        format=file_format,
+        asymmetric=result["asymmetric"],
+    )
+
+
+def _shown(line: bytes, shown: str) -> str:
+    """The line as messages show it: stripped, quoted, and shortened."""
+    text: str | bytes = line
+    if shown == "text":
+        try:
+            text = line.decode("utf-8")
+        except UnicodeDecodeError:
+            pass  # shown as bytes, as a line that is not text would be
+    text = text.strip()
+    if len(text) > _SHOWN_CHARACTERS:
+        return repr(text[:_SHOWN_CHARACTERS]) + "..."
+    return repr(text)
+
+
+@contextmanager
+def _loaded(source: Source) -> Iterator[tuple[Any, str]]:
+    """The bytes of a file (mapped into memory when it is a regular,
+    uncompressed file; decompressed into one buffer when compressed) and the
+    name that messages give it."""
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fspath(source)
+        name = repr(path)
+        try:
+            file = open(path, "rb")
+        except FileNotFoundError:
+            raise InputError(f"cannot read {name}: no such file") from None
+        except IsADirectoryError:
+            raise InputError(f"cannot read {name}: it is a directory") from None
+        except PermissionError:
+            raise InputError(f"cannot read {name}: permission denied") from None
+        except OSError as error:
+            raise InputError(f"cannot read {name}: {error.strerror or error}") from None
+        with file:
+            with _contents(file, name) as data:
+                yield data, name
+    else:
+        file_name = getattr(source, "name", None)
+        name = repr(file_name) if isinstance(file_name, str) else "the input"
+        with _contents(source, name) as data:
+            yield data, name
+
+
+@contextmanager
+def _contents(file: IO[bytes], name: str) -> Iterator[Any]:
+    if _is_regular_file(file):
+        position = file.tell()
+        opener = _decompressor(file.read(_MAGIC_BYTES))
+        file.seek(position)
+        if opener is None and position == 0 and os.fstat(file.fileno()).st_size > 0:
+            try:
+                mapped = mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
+            except (OSError, ValueError):
+                pass  # a file system that cannot map files: read it instead
+            else:
+                with mapped:
+                    yield mapped
+                return
+    else:
+        peek = getattr(file, "peek", None)
+        if not callable(peek):  # no look ahead: read it all, then see
+            data = _read_all(file, name, None)
+            opener = _decompressor(bytes(data[:_MAGIC_BYTES]))
+            yield data if opener is None else _read_all(opener(io.BytesIO(data)), name, opener)
+            return
+        opener = _decompressor(peek(_MAGIC_BYTES)[:_MAGIC_BYTES])
+    yield _read_all(file if opener is None else opener(file), name, opener)
+
+
+def _decompressor(start: bytes) -> _Opener | None:
+    for magic, opener in _DECOMPRESSORS:
+        if start.startswith(magic):
+            return opener
+    return None
+
+
+def _read_all(stream: IO[bytes] | io.BufferedIOBase, name: str, opener: _Opener | None) -> bytearray:
+    """All the bytes of stream, in one buffer; opener, when given, is the
+    decompressor that stream came from (named in the message for bad data)."""
+    buffer = bytearray()
+    try:
+        while chunk := stream.read(_READ_BYTES):
+            buffer += chunk
+    except (OSError, EOFError, zlib.error, lzma.LZMAError) as error:
+        if opener is None:
+            raise
+        raise InputError(f"{name} is not a valid {_COMPRESSION_NAMES[opener]} file ({error})") from None
+    return buffer
+
+
+def _is_regular_file(file: IO[bytes]) -> bool:
+    try:
+        return stat.S_ISREG(os.fstat(file.fileno()).st_mode) and file.seekable()
+    except (AttributeError, OSError, ValueError):
         return False
-    return any(_NUMBER.fullmatch(field) for field in second[: len(first)])
-
-
-def _content(raw_line: bytes, name: str, line_number: int) -> str | None:
-    """The line's text, or None for a blank line or a comment. Comments are
-    recognised before decoding, so they may hold any bytes."""
-    stripped = raw_line.strip()
-    if not stripped or stripped[:1] in (b"#", b"%"):
-        return None
-    try:
-        text = raw_line.decode("utf-8")
-    except UnicodeDecodeError:
-        raise InputError(f"{name}, line {line_number} is not UTF-8 text: {_shown(raw_line)}") from None
-    stripped_text = text.strip()
-    return text if stripped_text and stripped_text[0] not in "#%" else None
-
-
-def _shown(line: str | bytes) -> str:
-    line = line.strip()
-    if len(line) > _SHOWN_CHARACTERS:
-        return repr(line[:_SHOWN_CHARACTERS]) + "..."
-    return repr(line)

@@ -9,4 +9,7 @@ namespace zyrt::binding {
 // Model: the graph model built from numpy id arrays, and detection on it.
 void bind_model(pybind11::module_& module);
 
+// Reading: graph files into id arrays and labels, and result rows written out.
+void bind_reading(pybind11::module_& module);
+
 }  // namespace zyrt::binding

@@ -8,4 +8,5 @@
 
 PYBIND11_MODULE(_native, module) {
     zyrt::binding::bind_model(module);
+    zyrt::binding::bind_reading(module);
 }

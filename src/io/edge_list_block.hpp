@@ -1,0 +1,213 @@
+#pragma once
+
+// Reading one block of an edge list's lines (a block ends at a line end), with
+// its labels numbered by first appearance within the block. Blocks are read
+// on threads of their own; edge_list_reader.cpp merges their numbering.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fields.hpp"
+#include "id_buffer.hpp"
+#include "integer_id_map.hpp"
+#include "integer_label.hpp"
+#include "read_error.hpp"
+#include "text_id_map.hpp"
+#include "utf8.hpp"
+
+namespace zyrt::io {
+
+// Why a block stopped before its end, if it did.
+struct BlockStop {
+    enum class Kind { none, bad_line, text_label };
+    Kind kind = Kind::none;
+    std::size_t offset = 0;      // where the line's content begins in the input
+    const char* what = nullptr;  // for a bad line: the message after ", line N"
+    ReadError::Shown shown = ReadError::Shown::text;
+};
+
+// The common line: two integer labels of at most 18 digits, separated by
+// blanks or tabs.
+struct PlainIntegerLine {
+    std::int64_t u = 0;
+    std::int64_t v = 0;
+    bool extra_columns = false;
+    const char* end = nullptr;  // the line end
+};
+
+// An optionally signed integer of 1 to 18 digits at p (not at stop); p ends
+// past its digits.
+inline bool read_short_integer(const char*& p, const char* stop, std::int64_t& value) {
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    std::uint64_t magnitude = 0;
+    if (!read_digits(p, stop, magnitude)) return false;
+    value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+// Moves p past the separator after a label, to the next field or the line
+// end; false if the label goes on there (so it is not an integer).
+inline bool skip_plain_separator(const char*& p, const char* stop, Separator separator) {
+    if (separator == Separator::tabs) {
+        while (p != stop && *p != '\t' && is_blank(*p)) ++p;  // blanks that end the field
+        if (p != stop && *p != '\t' && !is_line_end(*p)) return false;
+    } else if (p != stop && !is_blank(*p) && !is_line_end(*p)) {
+        return false;
+    }
+    p = skip_blanks(p, stop);
+    return true;
+}
+
+inline bool at_line_end(const char* p, const char* stop) { return p == stop || is_line_end(*p); }
+
+// Reads such a line starting at p (its first non-blank byte) in one pass, or
+// returns false for any other line, which the general path then reads to the
+// same labels or the same error.
+inline bool read_plain_integer_line(const char* p, const char* stop, Separator separator, PlainIntegerLine& line) {
+    if (!read_short_integer(p, stop, line.u) || !skip_plain_separator(p, stop, separator) || at_line_end(p, stop))
+        return false;
+    if (!read_short_integer(p, stop, line.v) || !skip_plain_separator(p, stop, separator)) return false;
+    if (at_line_end(p, stop)) {
+        line.extra_columns = false;
+        line.end = p;
+        return true;
+    }
+    line.end = find_line_end(p, stop);
+    if (has_non_ascii(p, line.end) && !is_valid_utf8(p, line.end)) return false;
+    line.extra_columns = true;
+    return true;
+}
+
+// Labels read as integers; a label that is not one stops the block. Labels
+// are numbered in batches, which lets their lookups overlap.
+struct IntegerNumbering {
+    static constexpr bool reads_plain_integers = true;
+    static constexpr std::size_t batch = 2048;
+    IntegerIdMap ids;
+    std::vector<std::int64_t> pending;
+
+    explicit IntegerNumbering(std::uint64_t table_limit) : ids(table_limit) { pending.reserve(batch); }
+
+    bool add(const Field& u, const Field& v, IdBuffer& out) {
+        std::int64_t a = 0, b = 0;
+        if (u.has_doubled_quotes || v.has_doubled_quotes || !parse_integer_label(u.begin, u.end, a) ||
+            !parse_integer_label(v.begin, v.end, b))
+            return false;
+        add(a, b, out);
+        return true;
+    }
+
+    void add(std::int64_t u, std::int64_t v, IdBuffer& out) {
+        pending.push_back(u);
+        pending.push_back(v);
+        if (pending.size() >= batch) flush(out);
+    }
+
+    void flush(IdBuffer& out) {
+        ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
+        pending.clear();
+    }
+
+    // Numbers the labels of another numbering in its order, giving the id of each.
+    void add_labels_of(const IntegerNumbering& other, std::vector<std::uint32_t>& ids_here) {
+        const auto& labels = other.ids.labels();
+        ids.ids_of(labels.data(), labels.size(), [&](std::uint32_t id) { ids_here.push_back(id); });
+    }
+};
+
+// Labels read as text, byte for byte (after unquoting), numbered in batches
+// like integers. A batch holds views of the input; a label that had to be
+// unquoted into scratch memory is numbered at once.
+struct TextNumbering {
+    static constexpr bool reads_plain_integers = false;
+    static constexpr std::size_t batch = 1024;
+    TextIdMap ids;
+    std::vector<std::string_view> pending;
+    std::string scratch;
+
+    TextNumbering() { pending.reserve(batch); }
+
+    bool add(const Field& u, const Field& v, IdBuffer& out) {
+        if (u.has_doubled_quotes || v.has_doubled_quotes) {
+            flush(out);
+            out.push_back(ids.id_of(field_text(u, scratch)));
+            out.push_back(ids.id_of(field_text(v, scratch)));
+            return true;
+        }
+        pending.push_back(u.raw());
+        pending.push_back(v.raw());
+        if (pending.size() >= batch) flush(out);
+        return true;
+    }
+
+    void flush(IdBuffer& out) {
+        ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
+        pending.clear();
+    }
+
+    // Numbers the labels of another numbering in its order, giving the id of each.
+    void add_labels_of(const TextNumbering& other, std::vector<std::uint32_t>& ids_here) {
+        const TextLabels& labels = other.ids.labels();
+        std::vector<std::string_view> views(labels.size());
+        for (std::size_t i = 0; i < labels.size(); ++i) views[i] = labels[i];
+        ids.ids_of(views.data(), views.size(), [&](std::uint32_t id) { ids_here.push_back(id); });
+    }
+};
+
+struct BlockResult {
+    IdBuffer ids;  // two per edge, numbered within the block
+    std::uint64_t edge_count = 0;
+    bool has_extra_columns = false;
+    BlockStop stop;
+};
+
+// Reads the lines in data[begin, end) into result, numbering their labels
+// with numbering, until the end or the first line that stops it. Past
+// max_edges edges in the block, lines are still checked but no longer
+// numbered or kept (the input will be refused anyway).
+template <typename Numbering>
+void read_block(std::string_view data, std::size_t begin, std::size_t end, Separator separator,
+                std::uint64_t max_edges, Numbering& numbering, BlockResult& result) {
+    const char* const stop = data.data() + end;
+    const char* p = data.data() + begin;
+    auto stop_at = [&](BlockStop::Kind kind, const char* what, ReadError::Shown shown) {
+        result.stop = {kind, static_cast<std::size_t>(p - data.data()), what, shown};
+    };
+    while (true) {
+        p = skip_spaces(p, stop);
+        if (p == stop) return numbering.flush(result.ids);
+        if (*p == '#' || *p == '%') {
+            p = find_line_end(p, stop);
+            continue;
+        }
+        if constexpr (Numbering::reads_plain_integers) {
+            PlainIntegerLine plain;
+            if (separator != Separator::comma && read_plain_integer_line(p, stop, separator, plain)) {
+                result.has_extra_columns = result.has_extra_columns || plain.extra_columns;
+                if (++result.edge_count <= max_edges) numbering.add(plain.u, plain.v, result.ids);
+                p = plain.end;
+                continue;
+            }
+        }
+        const char* const line_end = find_line_end(p, stop);
+        if (has_non_ascii(p, line_end) && !is_valid_utf8(p, line_end))
+            return stop_at(BlockStop::Kind::bad_line, " is not UTF-8 text", ReadError::Shown::bytes);
+        const SplitLine line = split_line(p, line_end, separator);
+        if (line.shape == LineShape::empty_fields) {
+            p = line_end;
+            continue;
+        }
+        if (line.shape != LineShape::labels)
+            return stop_at(BlockStop::Kind::bad_line, shape_message(line.shape), ReadError::Shown::text);
+        result.has_extra_columns = result.has_extra_columns || line.extra_columns;
+        if (++result.edge_count <= max_edges && !numbering.add(line.first, line.second, result.ids))
+            return stop_at(BlockStop::Kind::text_label, nullptr, ReadError::Shown::nothing);
+        p = line_end;
+    }
+}
+
+}  // namespace zyrt::io

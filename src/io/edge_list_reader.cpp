@@ -1,0 +1,148 @@
+#include "edge_list_reader.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "edge_list_block.hpp"
+#include "edge_list_layout.hpp"
+#include "parallel.hpp"
+#include "text_checks.hpp"
+
+namespace zyrt::io {
+
+namespace {
+
+// Labels in [0, this) are numbered through a direct table (of 4 bytes a
+// label): at most about as large as the block, and a few megabytes at least.
+std::uint64_t direct_table_limit(std::size_t block_bytes) {
+    return std::max<std::uint64_t>(std::uint64_t{1} << 20, block_bytes / 4);
+}
+
+// More threads than this would only cost: the blocks get too small to share.
+constexpr unsigned max_threads = 256;
+
+struct Blocks {
+    std::vector<std::size_t> cuts;  // block b is data[cuts[b], cuts[b + 1])
+    std::size_t count() const { return cuts.size() - 1; }
+};
+
+// Reads every block with a numbering of its own; returns the first stop in
+// input order (blocks after a stopped one may have read further: ignored).
+template <typename Numbering, typename MakeNumbering>
+BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator separator, const ReadLimits& limits,
+                      MakeNumbering make_numbering, std::vector<std::unique_ptr<Numbering>>& numberings,
+                      std::vector<BlockResult>& results) {
+    const std::size_t count = blocks.count();
+    numberings.clear();
+    results.clear();
+    results.resize(count);
+    for (std::size_t b = 0; b < count; ++b)
+        numberings.push_back(make_numbering(blocks.cuts[b + 1] - blocks.cuts[b]));
+    run_in_parallel(count, [&](std::size_t b) {
+        read_block(data, blocks.cuts[b], blocks.cuts[b + 1], separator, limits.max_edges, *numberings[b], results[b]);
+    });
+    for (const BlockResult& result : results)
+        if (result.stop.kind != BlockStop::Kind::none) return result.stop;
+    return {};
+}
+
+// Gives the labels of all blocks global ids by first appearance: the blocks'
+// own lists of labels, in block order, go through one numbering, and each
+// block's ids are then translated on its own thread into the edge array.
+// (Finding each label's first block on several threads, by parts of the
+// labels' hashes, was tried: its extra memory traffic made it slower.)
+template <typename Numbering>
+void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::vector<BlockResult>& results,
+                     Numbering& global, const ReadLimits& limits, IdArray& edges) {
+    const std::size_t count = results.size();
+    std::vector<std::vector<std::uint32_t>> to_global(count);
+    if (count > 1) {
+        for (std::size_t b = 0; b < count; ++b) {
+            to_global[b].reserve(numberings[b]->ids.size());
+            global.add_labels_of(*numberings[b], to_global[b]);
+            numberings[b].reset();
+        }
+    } else {
+        global = std::move(*numberings[0]);
+    }
+    check_node_limit(global.ids.size(), limits, "distinct nodes");
+
+    if (count == 1) {  // the block's ids are the final ones: handed over, not copied
+        edges.size = results[0].ids.size();
+        edges.data.reset(reinterpret_cast<std::int32_t*>(results[0].ids.release()));
+        return;
+    }
+    std::vector<std::size_t> offsets{0};
+    for (const BlockResult& result : results) offsets.push_back(offsets.back() + result.ids.size());
+    edges = IdArray::of_size(offsets.back());
+    run_in_parallel(count, [&](std::size_t b) {
+        std::int32_t* const out = edges.data.get() + offsets[b];
+        const std::uint32_t* const ids = results[b].ids.data();
+        const std::vector<std::uint32_t>& table = to_global[b];
+        for (std::size_t i = 0; i < results[b].ids.size(); ++i) out[i] = static_cast<std::int32_t>(table[ids[i]]);
+        results[b].ids = IdBuffer();
+    });
+}
+
+[[noreturn]] void throw_stop(std::string_view data, const BlockStop& stop) {
+    throw line_error(data, stop.offset, stop.what, stop.shown);
+}
+
+template <typename Numbering, typename MakeNumbering>
+bool read_with(std::string_view data, const Blocks& blocks, Separator separator, const ReadLimits& limits,
+               MakeNumbering make_numbering, Numbering& global, ReadGraph& graph) {
+    std::vector<std::unique_ptr<Numbering>> numberings;
+    std::vector<BlockResult> results;
+    const BlockStop stop = read_blocks(data, blocks, separator, limits, make_numbering, numberings, results);
+    if (stop.kind == BlockStop::Kind::bad_line) throw_stop(data, stop);
+    if (stop.kind == BlockStop::Kind::text_label) return false;
+
+    std::uint64_t edge_count = 0;
+    for (const BlockResult& result : results) {
+        edge_count += result.edge_count;
+        graph.has_extra_columns = graph.has_extra_columns || result.has_extra_columns;
+    }
+    check_edge_limit(edge_count, limits);
+    if (edge_count == 0) throw ReadError(" has no edges");
+    number_globally(numberings, results, global, limits, graph.edges);
+    return true;
+}
+
+}  // namespace
+
+ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) {
+    const unsigned threads = std::clamp(options.threads, 1u, max_threads);
+    const std::size_t start = check_text(data, threads);
+    const std::optional<EdgeListLayout> layout = find_layout(data, start, options.header);
+    if (!layout) throw ReadError(" has no edges");
+
+    ReadGraph graph;
+    graph.header = layout->header;
+    graph.possible_header = layout->possible_header;
+
+    const std::size_t bytes = data.size() - layout->data_begin;
+    const std::size_t block_count =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, bytes / std::max<std::size_t>(1, options.min_block_bytes)));
+    const Blocks blocks{line_aligned_cuts(data, layout->data_begin, data.size(), block_count)};
+
+    const std::uint64_t table_limit = direct_table_limit(bytes);
+    IntegerNumbering integers(table_limit);
+    const auto make_integer_numbering = [](std::size_t block_bytes) {
+        return std::make_unique<IntegerNumbering>(direct_table_limit(block_bytes));
+    };
+    if (read_with(data, blocks, layout->separator, options.limits, make_integer_numbering, integers, graph)) {
+        graph.label_kind = LabelKind::integer;
+        graph.integer_labels = integers.ids.take_labels();
+        return graph;
+    }
+    // A label that is not an integer makes all labels text: read again as text.
+    TextNumbering texts;
+    const auto make_text_numbering = [](std::size_t) { return std::make_unique<TextNumbering>(); };
+    read_with(data, blocks, layout->separator, options.limits, make_text_numbering, texts, graph);
+    graph.label_kind = LabelKind::text;
+    graph.text_labels = texts.ids.take_labels();
+    return graph;
+}
+
+}  // namespace zyrt::io

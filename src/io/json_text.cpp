@@ -1,0 +1,50 @@
+#include "json_text.hpp"
+
+#include "utf8.hpp"
+
+namespace zyrt::io {
+
+namespace {
+
+void append_u_escape(std::string& out, char32_t unit) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(unit >> shift) & 0xF]);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view utf8) {
+    out.push_back('"');
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p != end) {
+        const char c = *p;
+        if (c >= ' ' && c <= '~' && c != '"' && c != '\\') {
+            out.push_back(c);
+            ++p;
+            continue;
+        }
+        switch (c) {
+            case '"': out += "\\\""; ++p; continue;
+            case '\\': out += "\\\\"; ++p; continue;
+            case '\b': out += "\\b"; ++p; continue;
+            case '\f': out += "\\f"; ++p; continue;
+            case '\n': out += "\\n"; ++p; continue;
+            case '\r': out += "\\r"; ++p; continue;
+            case '\t': out += "\\t"; ++p; continue;
+            default: break;
+        }
+        const char32_t code_point = next_code_point(p, end);
+        if (code_point > 0xFFFF) {
+            const char32_t offset = code_point - 0x10000;
+            append_u_escape(out, 0xD800 + (offset >> 10));
+            append_u_escape(out, 0xDC00 + (offset & 0x3FF));
+        } else {
+            append_u_escape(out, code_point);
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace zyrt::io

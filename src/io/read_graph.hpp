@@ -1,0 +1,80 @@
+#pragma once
+
+// What the readers return: edges as dense node ids, the label behind each id,
+// and what the caller may want to tell the user about the input.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "read_error.hpp"
+#include "text_labels.hpp"
+
+namespace zyrt::io {
+
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+// An owned array of ids in memory from malloc, left unfilled on creation (its
+// writer fills all of it).
+struct IdArray {
+    std::unique_ptr<std::int32_t[], FreeMemory> data;
+    std::size_t size = 0;
+
+    static IdArray of_size(std::size_t size) {
+        void* const memory = std::malloc(size == 0 ? 1 : size * sizeof(std::int32_t));
+        if (memory == nullptr) throw std::bad_alloc();
+        return {std::unique_ptr<std::int32_t[], FreeMemory>(static_cast<std::int32_t*>(memory)), size};
+    }
+};
+
+// Offsets of a line in the input.
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+enum class LabelKind { integer, text };
+
+struct ReadGraph {
+    IdArray edges;  // two ids per edge: u0, v0, u1, v1, ...
+    LabelKind label_kind = LabelKind::integer;
+    std::vector<std::int64_t> integer_labels;  // the label of each id, when they are integers
+    TextLabels text_labels;                    // or when they are text
+    bool has_extra_columns = false;            // columns after the two labels, or weights: unused
+    std::optional<Span> header;                // a first line skipped as a header
+    std::optional<Span> possible_header;       // a first line read as an edge that may be a header
+    bool asymmetric = false;                   // a matrix whose pattern is not symmetric, read as undirected
+
+    std::size_t edge_count() const { return edges.size / 2; }
+    std::size_t node_count() const {
+        return label_kind == LabelKind::integer ? integer_labels.size() : text_labels.size();
+    }
+};
+
+// The detector numbers nodes and counts edges with signed 32-bit integers.
+struct ReadLimits {
+    std::uint64_t max_nodes = 2147483647;
+    std::uint64_t max_edges = 2147483647;
+};
+
+inline void check_edge_limit(std::uint64_t edges, const ReadLimits& limits) {
+    if (edges > limits.max_edges)
+        throw ReadError(": " + std::to_string(edges) + " edges is more than the detector's limit of " +
+                        std::to_string(limits.max_edges));
+}
+
+// nodes_word: "distinct nodes" for labels numbered as they come, "nodes" for a declared count.
+inline void check_node_limit(std::uint64_t nodes, const ReadLimits& limits, const char* nodes_word) {
+    if (nodes > limits.max_nodes)
+        throw ReadError(": " + std::to_string(nodes) + " " + nodes_word + " is more than the detector's limit of " +
+                        std::to_string(limits.max_nodes));
+}
+
+}  // namespace zyrt::io

@@ -1,0 +1,167 @@
+// The Matrix Market and METIS readers on small files shaped like real ones.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "matrix_market_reader.hpp"
+#include "metis_reader.hpp"
+
+namespace zyrt::io {
+namespace {
+
+using Edges = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+Edges edges_of(const ReadGraph& graph) {
+    Edges edges;
+    for (std::size_t e = 0; e < graph.edge_count(); ++e) edges.emplace_back(graph.edges.data[2 * e], graph.edges.data[2 * e + 1]);
+    return edges;
+}
+
+std::vector<std::int64_t> one_to(std::int64_t n) {
+    std::vector<std::int64_t> labels;
+    for (std::int64_t i = 1; i <= n; ++i) labels.push_back(i);
+    return labels;
+}
+
+template <typename Read>
+std::string error_of(Read read, const std::string& data) {
+    try {
+        read(data, ReadLimits{});
+    } catch (const ReadError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+// Two triangles (1 2 3, 4 5 6) joined by the edge 3-4, and node 7 alone.
+const char* const symmetric_pattern =
+    "%%MatrixMarket matrix coordinate pattern symmetric\n"
+    "%-------------------------------------------------\n"
+    "% two triangles and a bridge\n"
+    "%-------------------------------------------------\n"
+    "7 7 7\n"
+    "2 1\n3 1\n3 2\n4 3\n5 4\n6 4\n6 5\n";
+
+TEST(MatrixMarket, SymmetricPatternKeepsItsEntriesAndIsolatedNodes) {
+    const ReadGraph graph = read_matrix_market(symmetric_pattern, ReadLimits{});
+    EXPECT_EQ(edges_of(graph), (Edges{{1, 0}, {2, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {5, 4}}));
+    EXPECT_EQ(graph.integer_labels, one_to(7));
+    EXPECT_FALSE(graph.has_extra_columns);
+    EXPECT_FALSE(graph.asymmetric);
+    EXPECT_TRUE(is_matrix_market(symmetric_pattern));
+    EXPECT_TRUE(is_matrix_market("\xEF\xBB\xBF%%matrixmarket matrix coordinate real general\n1 1 0\n"));
+    EXPECT_FALSE(is_matrix_market("% a comment\n1 2\n"));
+}
+
+TEST(MatrixMarket, GeneralMatrixWithSymmetricPatternGivesEachPairOnce) {
+    const std::string data =
+        "%%MatrixMarket matrix coordinate real general\r\n"
+        "3 3 5\r\n"
+        "1 2 0.5\r\n2 1 0.5\r\n2 3 1e-3\r\n3 2 1e-3\r\n3 3 2\r\n";
+    const ReadGraph graph = read_matrix_market(data, ReadLimits{});
+    EXPECT_EQ(edges_of(graph), (Edges{{0, 1}, {1, 2}, {2, 2}}));
+    EXPECT_TRUE(graph.has_extra_columns);  // the values, which are not used
+    EXPECT_FALSE(graph.asymmetric);
+}
+
+TEST(MatrixMarket, AsymmetricGeneralMatrixReadsEveryEntryAndSaysSo) {
+    const std::string data =
+        "%%MatrixMarket matrix coordinate integer general\n"
+        "4 4 4\n"
+        "1 2 1\n2 1 1\n1 3 1\n4 1 7\n";
+    const ReadGraph graph = read_matrix_market(data, ReadLimits{});
+    EXPECT_EQ(edges_of(graph), (Edges{{0, 1}, {1, 0}, {0, 2}, {3, 0}}));
+    EXPECT_TRUE(graph.asymmetric);
+}
+
+TEST(MatrixMarket, Refusals) {
+    const auto refusal = [](const std::string& data) { return error_of(read_matrix_market, data); };
+    const std::string banner = "%%MatrixMarket matrix coordinate pattern general\n";
+    EXPECT_EQ(refusal("1 2\n"), ", line 1: expected a Matrix Market header such as "
+                                "'%%MatrixMarket matrix coordinate real general'");
+    EXPECT_EQ(refusal("%%MatrixMarket matrix array real general\n2 2\n1\n2\n3\n4\n"),
+              ", line 1: a Matrix Market 'array' matrix is not read: only the coordinate form");
+    EXPECT_EQ(refusal("%%MatrixMarket matrix coordinate complex hermitian\n"),
+              ", line 1: Matrix Market 'complex' values are not read: only pattern, integer and real matrices");
+    EXPECT_EQ(refusal("%%MatrixMarket matrix coordinate real skew-symmetric\n"),
+              ", line 1: a Matrix Market 'skew-symmetric' matrix is not read: only general and symmetric ones");
+    EXPECT_EQ(refusal(banner + "% no size line\n"),
+              " has no size line 'rows columns entries' after its Matrix Market header");
+    EXPECT_EQ(refusal(banner + "3 4 1\n1 2\n"), ", line 2: the matrix has 3 rows and 4 columns, but an adjacency "
+                                                  "matrix is square");
+    EXPECT_EQ(refusal(banner + "3 3\n"), ", line 2: expected the size line 'rows columns entries'");
+    EXPECT_EQ(refusal(banner + "3 3 2\n1 2\n"), " has 1 entries, but its size line says 2");
+    EXPECT_EQ(refusal(banner + "3 3 1\n1 2\n2 1\n"), ", line 4: more entries than the 1 of the size line");
+    EXPECT_EQ(refusal(banner + "3 3 1\n1 4\n"),
+              ", line 3: expected an entry 'row column' with row and column from 1 to 3");
+    EXPECT_EQ(refusal("%%MatrixMarket matrix coordinate real general\n3 3 1\n1 2\n"),
+              ", line 3: expected an entry 'row column value' with row and column from 1 to 3");
+    ReadLimits limits;
+    limits.max_nodes = 6;
+    try {
+        read_matrix_market(symmetric_pattern, limits);
+        FAIL();
+    } catch (const ReadError& error) {
+        EXPECT_STREQ(error.what(), ": 7 nodes is more than the detector's limit of 6");
+    }
+}
+
+const char* const two_triangles_metis =
+    "% two triangles and a bridge, and vertex 7 alone\n"
+    "7 7\n"
+    "2 3\n"
+    "1 3\n"
+    "1 2 4\n"
+    "3 5 6\n"
+    "4 6\n"
+    "4 5\n"
+    "\n";
+
+TEST(Metis, ReadsEachEdgeOnceFromItsSmallerEnd) {
+    const ReadGraph graph = read_metis(two_triangles_metis, ReadLimits{});
+    EXPECT_EQ(edges_of(graph), (Edges{{0, 1}, {0, 2}, {1, 2}, {2, 3}, {3, 4}, {3, 5}, {4, 5}}));
+    EXPECT_EQ(graph.integer_labels, one_to(7));
+    EXPECT_FALSE(graph.has_extra_columns);
+}
+
+TEST(Metis, WeightsAndSizesAreSkipped) {
+    const std::vector<std::string> variants = {
+        // edge weights
+        "7 7 1\n2 5 3 5\n1 5 3 5\n1 5 2 5 4 1\n3 1 5 5 6 5\n4 5 6 5\n4 5 5 5\n\n",
+        // two weights per vertex, and edge weights
+        "7 7 011 2\n1 1 2 5 3 5\n1 1 1 5 3 5\n1 1 1 5 2 5 4 1\n1 1 3 1 5 5 6 5\n1 1 4 5 6 5\n1 1 4 5 5 5\n1 1\n",
+        // vertex sizes, and the lines of trailing isolated vertices left out
+        "% comment\n7 7 100\n1 2 3\n1 1 3\n1 1 2 4\n1 3 5 6\n1 4 6\n1 4 5\n",
+    };
+    for (const std::string& data : variants) {
+        SCOPED_TRACE(data);
+        const ReadGraph graph = read_metis(data, ReadLimits{});
+        EXPECT_EQ(edges_of(graph), edges_of(read_metis(two_triangles_metis, ReadLimits{})));
+        EXPECT_EQ(graph.node_count(), 7u);
+        EXPECT_TRUE(graph.has_extra_columns);
+    }
+}
+
+TEST(Metis, Refusals) {
+    const auto refusal = [](const std::string& data) { return error_of(read_metis, data); };
+    EXPECT_EQ(refusal("% nothing\n"), " has no METIS header 'vertices edges [format [weights per vertex]]'");
+    EXPECT_EQ(refusal("3 2 2\n"), ", line 1: expected the METIS header 'vertices edges [format [weights per vertex]]'");
+    EXPECT_EQ(refusal("3 3\n2\n1 3\n2\n"), ": the header says 3 edges, but the adjacency lists hold 2");
+    EXPECT_EQ(refusal("3 2\n2 3\n1\n\n"),
+              ": vertex 1 lists vertex 3 as a neighbour more often than vertex 3 lists vertex 1");
+    EXPECT_EQ(refusal("3 1\n2\n1\n2\n"),
+              ": vertex 3 lists vertex 2 as a neighbour more often than vertex 2 lists vertex 3");
+    EXPECT_EQ(refusal("3 1\n1 2\n1\n\n"),
+              ", line 2: vertex 1 lists itself as a neighbour (a METIS graph has no self-loops)");
+    EXPECT_EQ(refusal("3 1\n2\n1 4\n"), ", line 3: expected the neighbours of vertex 2 (numbered from 1 to 3)");
+    EXPECT_EQ(refusal("3 1 1\n2 1\n1\n"),
+              ", line 3: expected the neighbours of vertex 2 (numbered from 1 to 3), each with its weight");
+    EXPECT_EQ(refusal("2 1\n2\n1\n\n% fine\n3\n"), ", line 6: more vertex lines than the header's 2 vertices");
+}
+
+}  // namespace
+}  // namespace zyrt::io
