@@ -1,6 +1,6 @@
 # Types of the package's native module.
 
-from collections.abc import Buffer
+from collections.abc import Buffer, Callable
 from typing import IO, Any
 
 import numpy as np
@@ -8,9 +8,15 @@ import numpy.typing as npt
 
 class Model:
     def __init__(
-        self, node_count: int, first: npt.NDArray[np.integer[Any]], second: npt.NDArray[np.integer[Any]] | None = None
+        self,
+        node_count: int,
+        first: npt.NDArray[np.integer[Any]],
+        second: npt.NDArray[np.integer[Any]] | None = None,
+        *,
+        threads: int = 1,
+        on_progress: Callable[[float], object] | None = None,
     ) -> None: ...
-    def detect(self, max_iter: int) -> tuple[npt.NDArray[np.int32], npt.NDArray[np.int32]]: ...
+    def detect(self, max_iter: int, *, threads: int = 1) -> tuple[npt.NDArray[np.int32], npt.NDArray[np.int32]]: ...
     @property
     def node_count(self) -> int: ...
     @property

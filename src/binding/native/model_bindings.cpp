@@ -106,21 +106,37 @@ std::pair<py::array, py::array> columns_of(const py::array& first, const py::obj
     return {first, other};
 }
 
+void check_threads(int threads) {
+    if (threads < 1) throw py::value_error("threads must be at least 1, not " + std::to_string(threads));
+}
+
+// Tells a progress display how much of a stage is done.
+void report(const py::object& on_progress, double fraction) {
+    if (!on_progress.is_none()) on_progress(fraction);
+}
+
 class Model {
 public:
-    Model(std::int64_t node_count, const py::array& first, const py::object& second) {
+    Model(std::int64_t node_count, const py::array& first, const py::object& second, int threads,
+          const py::object& on_progress) {
+        check_threads(threads);
+        report(on_progress, 0.0);
         if (node_count < 0 || node_count > std::numeric_limits<NodeId>::max())
             throw py::value_error("the node count must lie in 0 .. 2147483647, not " + std::to_string(node_count));
         const auto n = static_cast<NodeId>(node_count);
         const auto [u, v] = columns_of(first, second);
         reader_for(u.dtype());  // refuses non-integer arrays before anything is read
         std::vector<Edge> edges = edges_from_columns(u, v, n);
-        py::gil_scoped_release unlocked;
-        model_ = std::make_unique<ZYRT_Core>(n, edges);
+        {
+            py::gil_scoped_release unlocked;
+            model_ = std::make_unique<ZYRT_Core>(n, edges);
+        }
+        report(on_progress, 1.0);
     }
 
     // (node ids in the detector's order, community of every node id, as int32 arrays)
-    py::tuple detect(std::int32_t max_iter) const {
+    py::tuple detect(std::int32_t max_iter, int threads) const {
+        check_threads(threads);
         CommunityMap result;
         {
             py::gil_scoped_release unlocked;
@@ -150,9 +166,10 @@ private:
 
 void bind_model(py::module_& module) {
     py::class_<Model>(module, "Model")
-        .def(py::init<std::int64_t, const py::array&, const py::object&>(), py::arg("node_count"), py::arg("first"),
-             py::arg("second") = py::none())
-        .def("detect", &Model::detect, py::arg("max_iter"))
+        .def(py::init<std::int64_t, const py::array&, const py::object&, int, const py::object&>(),
+             py::arg("node_count"), py::arg("first"), py::arg("second") = py::none(), py::kw_only(),
+             py::arg("threads") = 1, py::arg("on_progress") = py::none())
+        .def("detect", &Model::detect, py::arg("max_iter"), py::kw_only(), py::arg("threads") = 1)
         .def_property_readonly("node_count", &Model::node_count)
         .def_property_readonly("edge_count", &Model::edge_count);
 }
