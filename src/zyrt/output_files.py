@@ -86,6 +86,11 @@ class Output:
         """The real path of the regular file that committing makes or replaces."""
         return None
 
+    @property
+    def written_through(self) -> bool:
+        """Whether the output is a FIFO or a device, written to directly."""
+        return False
+
     @contextlib.contextmanager
     def writing(self) -> Iterator[IO[bytes]]:
         """The stream to write the whole content to; flushed at the end."""
@@ -144,6 +149,10 @@ class _WrittenThrough(Output):
     def __init__(self, path: str) -> None:
         super().__init__(path)
         self._file: IO[bytes] | None = None
+
+    @property
+    def written_through(self) -> bool:
+        return True
 
     def _stream(self) -> IO[bytes]:
         if self._file is None:

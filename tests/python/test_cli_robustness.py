@@ -142,7 +142,8 @@ SAME_FILE = {
     "input through a link": (["link", "-o", "input.txt"], None, "'input.txt': it is the input file 'link'"),
     "standard input": (["-", "-o", "input.txt"], "input.txt", "'input.txt': it is the file on standard input"),
     "plot": (["input.txt", "--plot", "hard.png"], None, "'hard.png': it is the input file 'input.txt'"),
-    "plot over the rows": (["input.txt", "-o", "x.png", "--plot", "x.png"], None, "'x.png': it is the --output"),
+    "plot over the rows": (["input.txt", "-o", "x.png", "-f", "tsv", "--plot", "x.png"], None,
+                           "'x.png': it is the --output"),
 }
 
 

@@ -16,7 +16,8 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 from zyrt import _native
-from zyrt.edge_list import first_label_unfit_for_tsv, parse_edge_list, read_edge_list
+from zyrt.edge_list import first_label_unfit_for_tsv, parse_edge_list
+from zyrt.reading import read_edge_list
 from zyrt.errors import InputError
 
 

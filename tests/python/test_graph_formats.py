@@ -3,7 +3,8 @@ shaped like the ones graph collections publish."""
 
 import pytest
 
-from zyrt.edge_list import parse_edge_list, parse_metis, read_matrix_market, read_metis
+from zyrt.edge_list import parse_edge_list, parse_metis
+from zyrt.reading import read_matrix_market, read_metis
 from zyrt.errors import InputError
 
 # Zachary-sized shapes are too long to inline; these keep what matters: a
