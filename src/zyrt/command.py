@@ -49,8 +49,8 @@ _UNUSED = {
     "Pajek": "the columns after the two vertex numbers (weights are not used)",
     "Matrix Market": "the matrix's values (weights are not used)",
     "METIS": "the weights and vertex sizes (not used)",
-    "GML": "the edges' weights (not used)",
-    "GraphML": "the edges' weights (not used)",
+    "GML": "the edges' values, such as weights (not used)",
+    "GraphML": "the edges' values, such as weights (not used)",
     "NumPy": "the array's columns after the second (weights are not used)",
     "Parquet": "the table's columns other than the two ends (weights are not used)",
 }
@@ -227,7 +227,7 @@ def _detect(state: _Run, max_iter: int, progress: Progress) -> None:
     assert edge_list is not None
     edges = edge_list.edges
     large = len(edges) >= _LARGE_EDGE_COUNT
-    with progress.stage("build", "building the graph model", announce=large) as report:
+    with progress.stage("build", "building the graph model", announce=large, measured=True) as report:
         model = build_model(edge_list.node_count, edges, state.threads, report)
     with progress.stage("detect", "detecting communities", announce=large):
         state.assignment = detect_communities(model, max_iter, state.threads)
@@ -402,7 +402,7 @@ def _statistics_json(
         "rows": {"format": output_format, "sort": options.sort, "cut_short": state.rows_cut_short},
         "stages": dict(timings),
         "seconds": time.perf_counter() - started,
-        "peak_resident_bytes": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024,
+        "peak_resident_bytes": _peak_resident_bytes(),
     }
     if state.factions is not None:
         statistics["factions"] = {
@@ -410,6 +410,18 @@ def _statistics_json(
             "normalized_mutual_information": state.factions.normalized_mutual_information,
         }
     return (json.dumps(statistics, ensure_ascii=False) + "\n").encode("utf-8")
+
+
+def _peak_resident_bytes() -> int:
+    """The most memory this process has held. getrusage's figure also counts
+    what the parent held when it started this process, so the kernel's own
+    high-water mark of this program is read where there is one."""
+    with contextlib.suppress(OSError, ValueError):
+        with open("/proc/self/status", "rb") as status:
+            for line in status:
+                if line.startswith(b"VmHWM:"):
+                    return int(line.split()[1]) * 1024  # in kB
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 
 def _duration(seconds: float) -> str:

@@ -74,7 +74,8 @@ def _edge_list(graph: Any, name: str, file_format: str) -> EdgeList:
     id_of = {node: position for position, node in enumerate(nodes)}
     pairs = list(graph.edges())
     ends = np.fromiter(map(id_of.__getitem__, chain.from_iterable(pairs)), dtype=np.int32, count=2 * len(pairs))
-    weighted = any("weight" in data for _, _, data in graph.edges(data=True))
+    # Any value on an edge (weight, value, ...) but the file's own edge ids.
+    weighted = any(key not in ("id", "key") for _, _, data in graph.edges(data=True) for key in data)
     directed = graph.is_directed() and len(pairs) > 0
     return EdgeList(
         name,

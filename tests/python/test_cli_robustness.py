@@ -36,7 +36,9 @@ def zyrt(*arguments, cwd=None, env=None, close=(), prefix=()):
     if close:
         redirections = " ".join(f"{number}>&-" if number else "<&-" for number in close)
         command = ["sh", "-c", f'exec "$@" {redirections}', "sh", *command]
-    return subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=120, check=False)
+    return subprocess.run(
+        command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=False
+    )
 
 
 @pytest.fixture
