@@ -177,7 +177,7 @@ def _read(state: _Run, options: argparse.Namespace, progress: Progress) -> EdgeL
     name = describe(state.source)
     with contextlib.ExitStack() as held:  # the input's bytes, let go once parsed
         with progress.stage("read", f"reading {name}") as report:
-            content = held.enter_context(loaded(state.source, report))
+            content = held.enter_context(loaded(state.source, report, dash_is_standard_input=True))
         state.bytes_read = len(content.data)
         large = state.bytes_read >= _LARGE_INPUT_BYTES
         with progress.stage("parse", f"parsing {name}", announce=large) as report:

@@ -1,7 +1,7 @@
 """Which format a graph file is in: told by its content where the format
 marks it (a Matrix Market banner, NumPy's and Parquet's magic bytes, XML, GML's
 "graph [", Pajek's "*Vertices"), else by its name's extension, else by a
-METIS header, else an edge list."""
+METIS header and lists, else an edge list."""
 
 from __future__ import annotations
 
@@ -37,6 +37,7 @@ _EXTENSIONS = {
 _COMPRESSION_EXTENSIONS = (".gz", ".bz2", ".xz")
 
 _HEAD_BYTES = 1 << 16  # where the signatures are looked for
+_LINE_END = re.compile(rb"\r\n|\r|\n")
 _NPY_MAGIC = b"\x93NUMPY"
 _PARQUET_MAGIC = b"PAR1"
 _BYTE_ORDER_MARK = b"\xef\xbb\xbf"
@@ -82,28 +83,60 @@ def format_by_name(path: str | None) -> str | None:
     return _EXTENSIONS.get(os.path.splitext(name)[1])
 
 
-def metis_header(data: Any) -> tuple[int, int] | None:
-    """(n, m) when the first line that is not a comment could be a METIS
-    header "n m [fmt [ncon]]" and no more lines follow it than a METIS graph
-    of n vertices has: a cheap test, before the file is read as one."""
-    head = bytes(memoryview(data)[:_HEAD_BYTES])
-    match = _METIS_HEADER.match(head.removeprefix(_BYTE_ORDER_MARK))
-    if match is None:
-        return None
-    vertices, edges = int(match.group(1)), int(match.group(2))
-    if vertices == 0:
-        return None
-    offset = match.end() + (len(_BYTE_ORDER_MARK) if head.startswith(_BYTE_ORDER_MARK) else 0)
-    # One line per vertex; some slack for comment lines and blank lines at the end.
-    if _lines_beyond(data, offset, vertices + 16 + vertices // 16):
-        return None
-    return vertices, edges
-
-
-def _lines_beyond(data: Any, offset: int, limit: int) -> bool:
-    """Whether data holds more than limit line ends from offset on; stops
-    looking as soon as it does."""
+def could_be_metis(data: Any) -> bool:
+    """Whether data could be a METIS graph: a cheap test on its start, before
+    it is read as one. The first line that is not a comment must read as a
+    header "n m [fmt [ncon]]", no more lines may follow it than a graph of n
+    vertices has, and the adjacency lists at the start must name vertices
+    1 .. n, each listing the others that list it. An edge list rarely passes
+    (its first edge would have to pass for a header, and its next edges for
+    lists), and a METIS graph always does."""
     view = memoryview(data)
+    head = bytes(view[:_HEAD_BYTES])
+    skipped = len(_BYTE_ORDER_MARK) if head.startswith(_BYTE_ORDER_MARK) else 0
+    match = _METIS_HEADER.match(head, skipped)
+    if match is None:
+        return False
+    vertices = int(match.group(1))
+    if vertices == 0:
+        return False
+    # One line per vertex; some slack for comment lines and blank lines at the end.
+    if _lines_beyond(view, match.end(), vertices + 16 + vertices // 16):
+        return False
+    lines = _LINE_END.split(head[match.end() :])
+    if len(view) > len(head) or not lines[-1]:
+        lines.pop()  # cut at the end of the head, or nothing after the last line end
+    fmt = (match.group(3) or b"0").decode("ascii").zfill(3)
+    weights = (fmt[0] == "1") + (int(match.group(4) or 1) if fmt[1] == "1" else 0)
+    return _lists_agree(lines, vertices, weights, 2 if fmt[2] == "1" else 1)
+
+
+def _lists_agree(lines: list[bytes], vertices: int, weights: int, step: int) -> bool:
+    """Whether the adjacency lists in lines (of vertices 1, 2, ...) name
+    vertices 1 .. vertices, each listing those that list it. weights: the
+    values before each list; step: 2 where each neighbour has a weight."""
+    lists: list[set[int]] = []
+    for line in lines:
+        if line.lstrip().startswith(b"%"):
+            continue
+        fields = line.split()
+        if not all(field.isdigit() for field in fields):
+            return False
+        neighbours = {int(field) for field in fields[weights::step]}
+        if any(not 1 <= neighbour <= vertices for neighbour in neighbours):
+            return False
+        lists.append(neighbours)
+    return all(
+        vertex in lists[neighbour - 1]
+        for vertex, neighbours in enumerate(lists, start=1)
+        for neighbour in neighbours
+        if neighbour <= len(lists)
+    )
+
+
+def _lines_beyond(view: memoryview, offset: int, limit: int) -> bool:
+    """Whether view holds more than limit line ends from offset on; stops
+    looking as soon as it does."""
     count = 0
     step = 1 << 20
     for start in range(offset, len(view), step):

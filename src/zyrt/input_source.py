@@ -84,12 +84,13 @@ def standard_input_is_piped() -> bool:
 
 @contextlib.contextmanager
 def loaded(
-    source: Source, on_progress: Callable[[float], None] | None = None
+    source: Source, on_progress: Callable[[float], None] | None = None, *, dash_is_standard_input: bool = False
 ) -> Iterator[Loaded]:
     """The content of a path, of a binary file (read from where it stands),
-    or of standard input for STANDARD_INPUT; InputError when it cannot be read.
-    on_progress hears the share read of a regular file being decompressed."""
-    if isinstance(source, str) and source == STANDARD_INPUT:
+    or with dash_is_standard_input, of standard input for STANDARD_INPUT;
+    InputError when it cannot be read. on_progress hears the share read of a
+    regular file being decompressed."""
+    if dash_is_standard_input and source == STANDARD_INPUT:
         with _standard_input() as file:
             with _contents(file, "standard input", on_progress) as (data, compression):
                 yield Loaded(data, "standard input", None, compression)

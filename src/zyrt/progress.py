@@ -3,8 +3,8 @@
 The display is one line on standard error that a background thread redraws,
 so it shows the time passing and, where the stage knows it, the share done. A
 stage shows up once it has run for a moment; stages known to be long show up
-at once, since the graph model is built with the interpreter lock held, and no
-thread could draw until it is done.
+at once, since parts of them hold the interpreter lock (the graph model takes
+its edges with it held), and no thread could draw until they are done.
 """
 
 from __future__ import annotations

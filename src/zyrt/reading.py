@@ -8,7 +8,7 @@ from collections.abc import Callable
 
 from .edge_list import Bytes, EdgeList, parse_edge_list, parse_matrix_market, parse_metis
 from .errors import InputError
-from .formats import FORMATS, format_by_content, format_by_name, metis_header
+from .formats import FORMATS, could_be_metis, format_by_content, format_by_name
 from .input_source import Source, loaded
 
 
@@ -68,7 +68,7 @@ def parse_graph(
     if chosen == "xml":
         raise InputError(f"{name} is XML but not GraphML, the one XML graph format read")
     if chosen is None:
-        if metis_header(data) is not None:
+        if could_be_metis(data):
             try:
                 return parse_metis(data, name)
             except InputError:

@@ -208,6 +208,9 @@ def test_detect_takes_an_edge_list_as_it_is():
         ("g.graph", MATRIX_MARKET, None, 7),
         # an edge list whose first line could be a METIS header, but whose lines are no METIS graph
         ("g.dat", b"3 2\n1 2\n2 3\n", None, 3),
+        ("g.dat", b"5000000 7\n12 9999999\n", None, 2),  # a vertex beyond n: no METIS list
+        ("g.dat", b"% c\n4 1\n2\n1\n\n", None, 1),  # a METIS graph, vertices 3 and 4 alone
+        ("-", b"1 2\n", None, 1),  # a file named "-" is a file
         # and the same read as METIS when asked, which finds it is not one
         ("g.dat", b"3 2\n1 2\n2 3\n", "metis", "g.dat', line 2: "),
         ("g.dat", b"1 2\n2 3\n", "pajek", "g.dat' is not a Pajek network"),
