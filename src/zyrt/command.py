@@ -276,8 +276,8 @@ def _write(state: _Run, output: Output | None, output_format: str, sort: str, pr
 def _write_to_standard_output(stdout: TextIO, output_format: str, order: Any, community: Any, labels: Any) -> bool:
     """UTF-8 bytes to the descriptor beneath, whatever encoding the text
     stream was given (PYTHONIOENCODING=ascii, for one), and waiting for the
-    reader where the descriptor is non-blocking. False when the reader went
-    away before the end (as "| head" does): the rest is not wanted."""
+    reader where the descriptor is non-blocking. True when the reader went
+    away before the last row (as "| head" does): the rest is not wanted."""
     try:
         stdout.flush()  # what was written as text comes first
         try:

@@ -16,7 +16,6 @@ import errno
 import fcntl
 import os
 import re
-import select
 import signal
 import stat
 import threading
@@ -365,27 +364,6 @@ def _raise_terminated(number: int, frame: FrameType | None) -> None:
     for other in _TerminationCleanup._SIGNALS:  # a second signal must not cut the cleanup short
         signal.signal(other, signal.SIG_IGN)
     raise Terminated(number)
-
-
-class DescriptorWriter:
-    """Writes whole byte strings to a descriptor that it leaves open,
-    unbuffered. Where the descriptor is non-blocking (a flag shared with
-    whoever handed it over, so it is left as it is), "full" means waiting
-    for the reader, not a failure or a partial write."""
-
-    def __init__(self, descriptor: int) -> None:
-        self._descriptor = descriptor
-
-    def write(self, data: bytes) -> int:
-        rest = memoryview(data)
-        while rest:
-            try:
-                rest = rest[os.write(self._descriptor, rest) :]
-            except BlockingIOError:
-                poll = select.poll()
-                poll.register(self._descriptor, select.POLLOUT)
-                poll.poll()
-        return len(data)
 
 
 def end_by_signal(number: int) -> None:

@@ -32,7 +32,7 @@ from .edge_list import Bytes, EdgeList, read_error_message
 from .errors import InputError
 from .limits import MAX_EDGES, MAX_NODES, thread_count
 
-_SECTION = re.compile(rb"(?:\A|(?<=[\r\n]))[ \t]*\*([A-Za-z]*)([^\r\n]*)")
+_SECTION = re.compile(rb"(?:\A(?:\xef\xbb\xbf)?|(?<=[\r\n]))[ \t]*\*([A-Za-z]*)([^\r\n]*)")  # after a byte order mark too
 _LINE_END = re.compile(rb"\r\n|\r|\n")
 _VERTEX = re.compile(r'[ \t]*([0-9]+)(?:[ \t]+(?:"([^"]*)"|([^ \t"]+)))?')
 _ERROR_LINE = re.compile(r"^, line ([0-9]+)")

@@ -267,7 +267,7 @@ def test_pajek_labels_numbers_and_empty_sections():
     assert named.labels == ["a a", "b", "c"] and named.edges.tolist() == [[0, 2]]
     for data in (b"*Vertices 3\n1 a\n2 b\n*Edges\n1 3\n", b"*Vertices 3\n1 a\n2 a\n3 b\n*Edges\n1 3\n"):
         assert parse_pajek(data, "g").labels.tolist() == [1, 2, 3]
-    empty = parse_pajek(b"*Vertices 4\r*Arcs\r% none\r*Edges\r\r", "g")
+    empty = parse_pajek(b"\xef\xbb\xbf*Vertices 4\r*Arcs\r% none\r*Edges\r\r", "g")
     assert (empty.node_count, len(empty.edges), empty.directed) == (4, 0, False)
 
 
