@@ -20,7 +20,7 @@ ASAN_OPTIONS := detect_leaks=1:detect_stack_use_after_return=1:check_initializat
 UBSAN_OPTIONS := print_stacktrace=1
 TSAN_OPTIONS := halt_on_error=1
 
-.PHONY: test test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install bench clean
+.PHONY: test test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install bench compare clean
 .DEFAULT_GOAL := test
 
 test: test-cpp test-sanitized test-fuzz test-python
@@ -96,6 +96,13 @@ bench: install
 	$(VENV)/bin/cmake --build $(BENCH_BUILD)
 	$(PY) benchmarks/run.py $(if $(QUICK),--quick) $(if $(ONLY),--only $(ONLY)) \
 		$(if $(BASELINE),--baseline-python $(BASELINE))
+
+# This tree's _zyrt_core against another build of it (an earlier commit in its
+# own virtual environment): every result must be identical, item for item.
+# BASELINE names that environment's interpreter; QUICK=1 takes fewer graphs.
+compare: install
+	@test -n "$(BASELINE)" || { echo "make compare BASELINE=/path/to/other/venv/bin/python"; exit 2; }
+	$(PY) benchmarks/compare_baseline.py --baseline-python $(BASELINE) $(if $(QUICK),--quick)
 
 run: install
 	$(PY) -m zyrt $(ARGS)

@@ -2,7 +2,8 @@
 
 detect() takes a graph in the form you have it and returns a Partition in
 your own node labels; compare() scores two partitions of the same nodes
-against each other; the zyrt command does the same for edge list files.
+against each other; read_edge_list() reads graph files (edge lists and the
+other formats the zyrt command reads) into an EdgeList that detect() takes.
 """
 
 from __future__ import annotations
@@ -15,12 +16,15 @@ from typing import TYPE_CHECKING, Any
 if TYPE_CHECKING:
     from .adapters import WeightsIgnoredWarning
     from .compare import compare
+    from .edge_list import EdgeList
     from .karate_club import KarateClub, karate_club
     from .partition import Partition, detect
+    from .reading import read_edge_list
 
     __version__: str
 
 __all__ = [
+    "EdgeList",
     "KarateClub",
     "Partition",
     "WeightsIgnoredWarning",
@@ -28,6 +32,7 @@ __all__ = [
     "compare",
     "detect",
     "karate_club",
+    "read_edge_list",
 ]
 
 # The public names are loaded on first use rather than here, as they bring in
@@ -40,6 +45,8 @@ _HOME = {
     "detect": "partition",
     "WeightsIgnoredWarning": "adapters",
     "compare": "compare",
+    "EdgeList": "edge_list",
+    "read_edge_list": "reading",
 }
 
 

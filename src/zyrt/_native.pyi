@@ -1,7 +1,7 @@
 # Types of the package's native module.
 
 from collections.abc import Buffer, Callable
-from typing import IO, Any
+from typing import Any, Protocol
 
 import numpy as np
 import numpy.typing as npt
@@ -45,8 +45,11 @@ def read_edge_list(
 def read_matrix_market(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
 def read_metis(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
 def is_matrix_market(data: Buffer) -> bool: ...
+class _Writable(Protocol):
+    def write(self, data: bytes, /) -> int: ...
+
 def write_rows(
-    target: int | IO[bytes],
+    target: int | _Writable,
     format: str,
     node_order: npt.NDArray[np.integer[Any]],
     community: npt.NDArray[np.integer[Any]],

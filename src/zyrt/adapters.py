@@ -18,6 +18,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
+from .edge_list import EdgeList
 from .labels import IndexedEdges, index_items, index_label_array, is_missing
 from .limits import check_edge_count, check_node_count
 
@@ -46,6 +47,10 @@ def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | N
         return _from_table(graph, list(graph.columns), source, target, "DataFrame")
     if table == "pyarrow":
         return _from_table(graph, list(graph.column_names), source, target, "Table")
+    if isinstance(graph, EdgeList):
+        if graph.has_extra_columns:
+            _warn_ignored(f"ignoring the weights or further columns of {graph.name}")
+        return graph.indexed
     networkx = sys.modules.get("networkx")
     if networkx is not None and isinstance(graph, networkx.Graph):
         return _from_networkx(graph)
@@ -71,8 +76,8 @@ def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | N
     if isinstance(graph, (str, bytes, Mapping)) or not isinstance(graph, Iterable):
         raise TypeError(
             "expected a graph (networkx, igraph, networkit), a scipy sparse adjacency matrix, "
-            "a pandas DataFrame or pyarrow Table of edges, an (m, 2) array or an iterable of "
-            f"pairs of node labels, not {type(graph).__name__}"
+            "a pandas DataFrame or pyarrow Table of edges, an EdgeList from zyrt.read_edge_list, "
+            f"an (m, 2) array or an iterable of pairs of node labels, not {type(graph).__name__}"
         )
     return _from_items(graph)
 
@@ -267,6 +272,16 @@ def _from_sparse_matrix(sparse: Any, matrix: Any) -> IndexedEdges:
 def _from_array(array: npt.NDArray[Any]) -> IndexedEdges:
     """An (m, 2) array of labels, mapped in order of first appearance; the
     columns after the second, such as weights, are ignored."""
+    pairs, columns = edge_array(array)
+    if columns > 2:
+        _warn_ignored(f"ignoring the edge array's columns after the second ({columns} columns)")
+    return index_label_array(pairs)
+
+
+def edge_array(array: npt.NDArray[Any]) -> tuple[npt.NDArray[Any], int]:
+    """The (m, 2) array of endpoint labels in an edge array, and how many
+    columns the array has; ValueError, saying what to pass instead, for an
+    array that is no list of edges."""
     if np.ma.isMaskedArray(array):
         if np.ma.getmaskarray(array).any():
             raise ValueError(
@@ -293,7 +308,4 @@ def _from_array(array: npt.NDArray[Any]) -> IndexedEdges:
             "an edge array of booleans holds no node labels: for an adjacency matrix, "
             "pass scipy.sparse.csr_array(matrix)"
         )
-    if shape[1] > 2:
-        _warn_ignored(f"ignoring the edge array's columns after the second ({shape[1]} columns)")
-        array = array[:, :2]
-    return index_label_array(array)
+    return array[:, :2], shape[1]

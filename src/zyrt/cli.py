@@ -20,7 +20,8 @@ from collections.abc import Sequence
 from typing import Any, NoReturn
 
 from .errors import InputError
-from .limits import parse_max_iter
+from .formats import FORMATS as INPUT_FORMATS
+from .limits import parse_max_iter, parse_threads
 from .output import FORMATS
 from .output_files import OutputError, Terminated, end_by_signal
 
@@ -55,10 +56,10 @@ def main(argv: Sequence[str] | None = None) -> int:
     except KeyboardInterrupt:
         return _fail("interrupted", _EXIT_INTERRUPTED)
     except BrokenPipeError:
-        # The reader of standard output went away (as with "| head"): stop
+        # The reader of a standard stream went away (as with "| head"): stop
         # quietly, and keep Python from complaining when it flushes at exit.
         os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
-        return _EXIT_FAILURE
+        return 0
     except Exception as error:
         if _is_out_of_memory(error):
             return _out_of_memory()
@@ -120,14 +121,25 @@ class _Parser(argparse.ArgumentParser):
 def _parser() -> argparse.ArgumentParser:
     parser = _Parser(
         prog="zyrt",
-        description="Find communities in an undirected graph, deterministically: the same edge list "
+        description="Find communities in an undirected graph, deterministically: the same graph file "
         "always gives the same communities. Writes one 'node<TAB>community' line per node. "
-        "With no INPUT, runs on Zachary's karate club and compares the result with the club's known split.",
-        epilog="An edge list has one edge a line: two node labels (integers or text) separated by "
-        "spaces, tabs or a comma. Lines starting with '#' or '%' are comments, a header line is "
-        "recognised, further columns such as weights are ignored, and .gz files are decompressed.",
+        "With no INPUT (and nothing piped to standard input), runs on Zachary's karate club and "
+        "compares the result with the club's known split.",
+        epilog="INPUT is an edge list (one edge a line: two node labels, integers or text, separated by "
+        "spaces, tabs or a comma; '#' and '%' start comments; a header line is recognised; further "
+        "columns such as weights are ignored), or a Matrix Market, METIS, Pajek, GML or GraphML file, "
+        "a NumPy .npy array of edges or a Parquet table of edges, recognised by content or by name. "
+        "gzip, bzip2 and xz files are decompressed.",
     )
-    parser.add_argument("input", nargs="?", metavar="INPUT", help="edge list file, or - for standard input")
+    parser.add_argument(
+        "input", nargs="?", metavar="INPUT", help="graph file, or - for standard input (read when piped)"
+    )
+    parser.add_argument(
+        "--input-format",
+        choices=INPUT_FORMATS,
+        metavar="FORMAT",
+        help="read INPUT as " + ", ".join(INPUT_FORMATS) + " (by default recognised by its content and name)",
+    )
     parser.add_argument(
         "-o", "--output", metavar="FILE", help="write the rows to FILE ('-': standard output, the default)"
     )
@@ -138,6 +150,13 @@ def _parser() -> argparse.ArgumentParser:
         help="rows as tsv (the default), csv or json; by default taken from the --output file's extension",
     )
     parser.add_argument(
+        "--sort",
+        choices=("detector", "input", "node"),
+        default="detector",
+        help="order of the rows: as the detector lists the nodes (the default), in order of first "
+        "appearance in the input, or by node label",
+    )
+    parser.add_argument(
         "--max-iter",
         type=_sweep_limit,
         default=50,
@@ -145,19 +164,36 @@ def _parser() -> argparse.ArgumentParser:
         help="at most N label propagation sweeps (default 50)",
     )
     parser.add_argument(
+        "--threads",
+        type=_thread_limit,
+        default=None,
+        metavar="N",
+        help="read and detect on N threads (default: all the cores this process may use); "
+        "the result is the same on any number",
+    )
+    parser.add_argument(
         "--header",
         action=argparse.BooleanOptionalAction,
         default=None,
-        help="say whether the first line is a header (by default: when it holds no number and the "
-        "second line does)",
+        help="say whether an edge list's first line is a header (by default: when it holds no number "
+        "and names the ends, such as 'source target', or the second line holds a number)",
     )
     parser.add_argument(
         "--plot", metavar="FILE", help="draw the communities to an image such as FILE.png (needs matplotlib)"
     )
     parser.add_argument(
+        "--stats", metavar="FILE", help="write the summary to FILE as JSON: counts, sizes, modularity, stage times"
+    )
+    parser.add_argument(
+        "--summary",
+        choices=("text", "json"),
+        default="text",
+        help="the summary on standard error as text (the default) or as one line of JSON",
+    )
+    parser.add_argument(
         "-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors"
     )
-    parser.add_argument("--version", action=_Version)
+    parser.add_argument("-V", "--version", action=_Version)
     return parser
 
 
@@ -180,6 +216,13 @@ class _Version(argparse.Action):
 def _sweep_limit(text: str) -> int:
     try:
         return parse_max_iter(text)
+    except ValueError as error:
+        raise argparse.ArgumentTypeError(str(error)) from None
+
+
+def _thread_limit(text: str) -> int:
+    try:
+        return parse_threads(text)
     except ValueError as error:
         raise argparse.ArgumentTypeError(str(error)) from None
 

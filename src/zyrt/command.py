@@ -1,51 +1,86 @@
 """What the zyrt command does once its arguments are parsed: check and open
-the outputs, read the edge list, detect, write the rows, draw, summarise.
+the outputs, read the graph, detect, write the rows, draw, summarise.
 
 Rows go to standard output or --output; the summary, warnings and progress go
-to standard error. Failures are raised, for the caller to report.
+to standard error; --stats writes the summary as JSON to a file. Failures are
+raised, for the caller to report.
 """
 
 from __future__ import annotations
 
 import argparse
 import contextlib
+import dataclasses
+import json
+import math
 import os
+import resource
 import stat
 import sys
-from dataclasses import dataclass
-from typing import TextIO
+import time
+from dataclasses import dataclass, field
+from typing import Any, TextIO
 
 import numpy as np
+import numpy.typing as npt
 
-from .native_detector import Assignment, build_model, detect_communities
-from .edge_list import EdgeList, parse_edge_list
-from .input_source import STANDARD_INPUT, describe, read_input
+from .edge_list import EdgeList, first_label_unfit_for_tsv
+from .errors import InputError
+from .input_source import STANDARD_INPUT, describe, loaded, standard_input_is_piped
 from .karate_club import NAME as KARATE_CLUB
-from .karate_club import karate_club_edge_list, karate_club_factions
-from .metrics import adjusted_rand_index, modularity, normalized_mutual_information
+from .karate_club import FactionAgreement, agreement_with_factions, karate_club_edge_list
+from .limits import thread_count
+from .metrics import modularity
+from .native_detector import Assignment, build_model, detect_communities
 from .output import format_for, write_rows
-from .output_files import DescriptorWriter, Output, OutputError, open_output
+from .output_files import Output, OutputError, open_output
 from .progress import Progress
+from .reading import parse_graph
 
 # Inputs from this size on announce their slow stages at once (see progress).
 _LARGE_INPUT_BYTES = 16 << 20
 _LARGE_EDGE_COUNT = 200_000
 _LARGEST_SIZES_SHOWN = 5
+_SHOWN_LABEL_CHARACTERS = 80
+
+# Why a warning: what of each format is not used.
+_UNUSED = {
+    "edge list": "the columns after the second (weights are not used)",
+    "Pajek": "the columns after the two vertex numbers (weights are not used)",
+    "Matrix Market": "the matrix's values (weights are not used)",
+    "METIS": "the weights and vertex sizes (not used)",
+    "GML": "the edges' values, such as weights (not used)",
+    "GraphML": "the edges' values, such as weights (not used)",
+    "NumPy": "the array's columns after the second (weights are not used)",
+    "Parquet": "the table's columns other than the two ends (weights are not used)",
+}
 
 
-@dataclass(frozen=True)
-class _Detected:
-    edge_list: EdgeList
-    assignment: Assignment
-    modularity: float
+@dataclass
+class _Run:
+    """What the command learns as it goes, for the summary and --stats."""
+
+    source: str | None  # a path, STANDARD_INPUT, or None for the karate club
+    threads: int
+    edge_list: EdgeList | None = None
+    bytes_read: int = 0
+    assignment: Assignment | None = None
+    modularity: float = math.nan
+    factions: FactionAgreement | None = None
+    warnings: list[str] = field(default_factory=list)
+    rows_cut_short: bool = False  # the reader of standard output went away
 
 
 def run(options: argparse.Namespace) -> int:
+    started = time.perf_counter()
+    source = options.input
+    if source is None and standard_input_is_piped():
+        source = STANDARD_INPUT
     path = _output_path(options)
-    output_format = format_for(path, options.format)
     image_format = _check_plot(options.plot)
     quiet = options.quiet or sys.stderr is None
     progress = Progress(sys.stderr, show=not quiet and sys.stderr.isatty())
+    state = _Run(source, thread_count(options.threads))
 
     with contextlib.ExitStack() as outputs:
         # Opened before the work, so that an output that cannot be written
@@ -53,23 +88,32 @@ def run(options: argparse.Namespace) -> int:
         if path is None and sys.stdout is None:
             raise OutputError("cannot write standard output: it is closed")
         rows = outputs.enter_context(open_output(path)) if path is not None else None
+        output_format = format_for(path, options.format, rows is not None and rows.written_through)
         image = outputs.enter_context(open_output(options.plot)) if image_format is not None else None
-        _refuse_overwriting_the_input(options.input, [output for output in (rows, image) if output])
-        if rows is not None and image is not None and _same_file(rows, image):
-            raise OutputError(f"cannot write {image.path!r}: it is the --output file as well")
+        stats = outputs.enter_context(open_output(options.stats)) if options.stats is not None else None
+        named = [(output, option) for output, option in ((rows, "--output"), (image, "--plot"), (stats, "--stats"))
+                 if output is not None]
+        _refuse_overwriting_the_input(source, [output for output, _ in named])
+        _refuse_writing_twice(named)
 
-        edge_list = _read(options, progress)
-        if edge_list.has_extra_columns and not quiet:
-            _warn(f"{edge_list.name}: ignoring the columns after the second (weights are not used)")
-        detected = _detect(edge_list, options.max_iter, progress)
-        _write(detected, rows, output_format, progress)
+        state.edge_list = _read(state, options, progress)
+        _check_labels_fit(state.edge_list, output_format)
+        _warn_about_the_input(state, quiet)
+        _detect(state, options.max_iter, progress)
+        _write(state, rows, output_format, options.sort, progress)
         if image is not None and image_format is not None:
-            _plot(detected, image, image_format, progress)
-        for output in (rows, image):
-            if output is not None:
-                output.commit()
+            _plot(state, image, image_format, progress)
+        if stats is not None:
+            with stats.writing() as stream:
+                stream.write(_statistics_json(state, options, output_format, progress.timings, started))
+        for output, _ in named:
+            output.commit()
     if not quiet:
-        _print_summary(sys.stderr, detected, options, progress.timings)
+        assert sys.stderr is not None
+        if options.summary == "json":
+            sys.stderr.write(_statistics_json(state, options, output_format, progress.timings, started).decode())
+        else:
+            _print_summary(sys.stderr, state, progress.timings)
     return 0
 
 
@@ -86,28 +130,35 @@ def _check_plot(path: str | None) -> str | None:
     return check_plot_path(path)
 
 
-def _refuse_overwriting_the_input(input_path: str | None, outputs: list[Output]) -> None:
+def _refuse_overwriting_the_input(source: str | None, outputs: list[Output]) -> None:
     """An output that is the input file itself (by device and inode, so
     through links as well) would replace the graph with its result."""
-    if input_path is None:
+    if source is None:
         return
     try:
-        if input_path == STANDARD_INPUT:
+        if source == STANDARD_INPUT:
             if sys.stdin is None:
                 return
-            status = os.fstat(sys.stdin.fileno())
+            status = os.fstat(0)
             if not stat.S_ISREG(status.st_mode):
                 return
         else:
-            status = os.stat(input_path)
+            status = os.stat(source)
     except (OSError, ValueError):
         return  # reading it will say what is wrong
     for output in outputs:
         replaced = output.replaces
         if replaced is not None and os.path.samestat(replaced, status):
-            if input_path == STANDARD_INPUT:
+            if source == STANDARD_INPUT:
                 raise OutputError(f"cannot write {output.path!r}: it is the file on standard input")
-            raise OutputError(f"cannot write {output.path!r}: it is the input file {input_path!r}")
+            raise OutputError(f"cannot write {output.path!r}: it is the input file {source!r}")
+
+
+def _refuse_writing_twice(named: list[tuple[Output, str]]) -> None:
+    for position, (later, _) in enumerate(named):
+        for earlier, option in named[:position]:
+            if _same_file(earlier, later):
+                raise OutputError(f"cannot write {later.path!r}: it is the {option} file as well")
 
 
 def _same_file(first: Output, second: Output) -> bool:
@@ -119,68 +170,133 @@ def _same_file(first: Output, second: Output) -> bool:
     return os.path.samestat(first_status, second_status)
 
 
-def _read(options: argparse.Namespace, progress: Progress) -> EdgeList:
-    if options.input is None:
+def _read(state: _Run, options: argparse.Namespace, progress: Progress) -> EdgeList:
+    if state.source is None:
         with progress.stage("read", f"reading {KARATE_CLUB}"):
             return karate_club_edge_list()
-    name = describe(options.input)
-    with progress.stage("read", f"reading {name}") as report:
-        data = read_input(options.input, report)
-    with progress.stage("parse", f"parsing {name}", announce=len(data) >= _LARGE_INPUT_BYTES) as report:
-        return parse_edge_list(data, name, header=options.header, on_progress=report)
+    name = describe(state.source)
+    with contextlib.ExitStack() as held:  # the input's bytes, let go once parsed
+        with progress.stage("read", f"reading {name}") as report:
+            content = held.enter_context(loaded(state.source, report, dash_is_standard_input=True))
+        state.bytes_read = len(content.data)
+        large = state.bytes_read >= _LARGE_INPUT_BYTES
+        with progress.stage("parse", f"parsing {name}", announce=large) as report:
+            edge_list = parse_graph(
+                content.data,
+                content.name,
+                format=options.input_format,
+                path=content.path,
+                header=options.header,
+                threads=state.threads,
+                on_progress=report,
+            )
+    return dataclasses.replace(edge_list, compression=content.compression)
 
 
-def _detect(edge_list: EdgeList, max_iter: int, progress: Progress) -> _Detected:
-    indexed = edge_list.indexed
-    large = len(indexed.edges) >= _LARGE_EDGE_COUNT
-    with progress.stage("build", "building the graph model", announce=large):
-        model = build_model(indexed.node_count, indexed.edges)
+def _check_labels_fit(edge_list: EdgeList, output_format: str) -> None:
+    """A TSV row cannot hold a label with a tab or a line end: refused before
+    the work, rather than found while writing."""
+    if output_format != "tsv":
+        return
+    unfit = first_label_unfit_for_tsv(edge_list.label_table)
+    if unfit is not None:
+        label = str(edge_list.label_table[unfit])
+        shown = repr(label[:_SHOWN_LABEL_CHARACTERS]) + ("..." if len(label) > _SHOWN_LABEL_CHARACTERS else "")
+        raise InputError(
+            f"{edge_list.name}: the node label {shown} holds a tab or a line end, which a TSV row "
+            "cannot hold: write the rows as CSV or JSON (-f csv, -f json)"
+        )
+
+
+def _warn_about_the_input(state: _Run, quiet: bool) -> None:
+    edge_list = state.edge_list
+    assert edge_list is not None
+    if edge_list.has_extra_columns:
+        state.warnings.append(f"{edge_list.name}: ignoring {_UNUSED[edge_list.format]}")
+    if edge_list.asymmetric:
+        state.warnings.append(
+            f"{edge_list.name}: the matrix is not symmetric: each of its entries is read as an undirected edge"
+        )
+    if not quiet:
+        for warning in state.warnings:
+            _warn(warning)
+
+
+def _detect(state: _Run, max_iter: int, progress: Progress) -> None:
+    edge_list = state.edge_list
+    assert edge_list is not None
+    edges = edge_list.edges
+    large = len(edges) >= _LARGE_EDGE_COUNT
+    with progress.stage("build", "building the graph model", announce=large, measured=True) as report:
+        model = build_model(edge_list.node_count, edges, state.threads, report)
     with progress.stage("detect", "detecting communities", announce=large):
-        assignment = detect_communities(model, max_iter)
+        state.assignment = detect_communities(model, max_iter, state.threads)
     del model  # its memory is better spent on writing the result
     with progress.stage("score", "scoring the communities"):
-        score = modularity(indexed.edges, assignment.community)
-    return _Detected(edge_list, assignment, score)
+        state.modularity = modularity(edges, state.assignment.community)
+        if state.source is None:
+            state.factions = agreement_with_factions(
+                edge_list.indexed.label_list(), state.assignment.community.tolist()
+            )
 
 
-def _write(detected: _Detected, output: Output | None, output_format: str, progress: Progress) -> None:
-    labels = detected.edge_list.indexed.labels
-    order = detected.assignment.node_order
-    nodes = (
-        labels[order].tolist()
-        if isinstance(labels, np.ndarray)
-        else [labels[node] for node in order.tolist()]
-    )
-    communities = detected.assignment.community[order].tolist()
+def _row_order(state: _Run, sort: str) -> npt.NDArray[Any]:
+    """The node ids in the order of the rows."""
+    assert state.edge_list is not None and state.assignment is not None
+    if sort == "detector":
+        return state.assignment.node_order
+    node_count = state.edge_list.node_count
+    if sort == "input":
+        return np.arange(node_count, dtype=np.int64)
+    labels = state.edge_list.label_table
+    if isinstance(labels, np.ndarray):
+        return np.argsort(labels, kind="stable")
+    text = labels.tolist()
+    return np.array(sorted(range(node_count), key=text.__getitem__), dtype=np.int64)
+
+
+def _write(state: _Run, output: Output | None, output_format: str, sort: str, progress: Progress) -> None:
+    assert state.edge_list is not None and state.assignment is not None
+    if sort == "detector":
+        order = _row_order(state, sort)
+    else:
+        with progress.stage("sort", "sorting the rows"):
+            order = _row_order(state, sort)
+    labels = state.edge_list.label_table
+    community = state.assignment.community
     if output is not None:
         with progress.stage("write", f"writing {output.path!r}"), output.writing() as stream:
-            write_rows(stream, output_format, nodes, communities)
+            write_rows(stream.fileno(), output_format, order, community, labels)
         return
     assert sys.stdout is not None
     with progress.stage("write", "writing", displayed=not sys.stdout.isatty()):
-        _write_to_standard_output(sys.stdout, output_format, nodes, communities)
+        state.rows_cut_short = _write_to_standard_output(sys.stdout, output_format, order, community, labels)
 
 
-def _write_to_standard_output(
-    stdout: TextIO, output_format: str, nodes: list[object], communities: list[int]
-) -> None:
+def _write_to_standard_output(stdout: TextIO, output_format: str, order: Any, community: Any, labels: Any) -> bool:
     """UTF-8 bytes to the descriptor beneath, whatever encoding the text
     stream was given (PYTHONIOENCODING=ascii, for one), and waiting for the
-    reader where the descriptor is non-blocking."""
+    reader where the descriptor is non-blocking. True when the reader went
+    away before the last row (as "| head" does): the rest is not wanted."""
     try:
         stdout.flush()  # what was written as text comes first
         try:
             descriptor = stdout.fileno()
         except (OSError, ValueError):  # a stream put in place of the real one takes the text
-            write_rows(_TextAsBytes(stdout), output_format, nodes, communities)
+            write_rows(_TextAsBytes(stdout), output_format, order, community, labels)
             stdout.flush()
-            return
-        write_rows(DescriptorWriter(descriptor), output_format, nodes, communities)
+            return False
+        write_rows(descriptor, output_format, order, community, labels)
     except BrokenPipeError:
-        raise
+        # Nothing more can go there; Python's own flush at exit must not fail either.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.close(devnull)
+        return True
     except OSError as error:
         reason = error.strerror or str(error)
         raise OutputError(f"cannot write standard output: {reason[:1].lower()}{reason[1:]}") from None
+    return False
 
 
 class _TextAsBytes:
@@ -188,61 +304,124 @@ class _TextAsBytes:
         self._text = text
 
     def write(self, data: bytes) -> int:
-        return self._text.write(data.decode("utf-8"))
+        self._text.write(data.decode("utf-8"))
+        return len(data)
 
 
-def _plot(detected: _Detected, output: Output, image_format: str, progress: Progress) -> None:
-    from .plot import draw
+def _plot(state: _Run, output: Output, image_format: str, progress: Progress) -> None:
+    from .plot import GRAPH_DRAWING_LIMIT, draw
 
-    indexed = detected.edge_list.indexed
-    assignment = detected.assignment
+    edge_list, assignment = state.edge_list, state.assignment
+    assert edge_list is not None and assignment is not None
     title = (
-        f"{detected.edge_list.name}: {indexed.node_count} nodes in {assignment.community_count} "
-        f"communities, modularity {detected.modularity:.3f}"
+        f"{edge_list.name}: {edge_list.node_count} nodes in {assignment.community_count} "
+        f"communities, modularity {state.modularity:.3f}"
     )
+    labels = edge_list.indexed.label_list() if edge_list.node_count <= GRAPH_DRAWING_LIMIT else []
     with progress.stage("plot", f"drawing {output.path!r}"), output.writing() as stream:
-        draw(stream, image_format, title, indexed.edges, assignment.community.astype(np.int64), indexed.label_list())
+        draw(stream, image_format, title, edge_list.edges, assignment.community.astype(np.int64), labels)
 
 
-def _print_summary(
-    stream: TextIO, detected: _Detected, options: argparse.Namespace, timings: dict[str, float]
-) -> None:
-    indexed = detected.edge_list.indexed
-    sizes = np.sort(detected.assignment.sizes())[::-1]
+def _header_line(edge_list: EdgeList) -> str | None:
+    if edge_list.header is not None:
+        return f"{edge_list.header!r} (skipped)"
+    if edge_list.possible_header is not None:
+        return f"{edge_list.possible_header!r} read as an edge, though it may be a header (--header skips it)"
+    return None
+
+
+def _format_line(edge_list: EdgeList) -> str | None:
+    """The input's format, where it is not a plain edge list."""
+    if edge_list.format == "edge list" and edge_list.compression is None:
+        return None
+    return edge_list.format + (f", {edge_list.compression}-compressed" if edge_list.compression else "")
+
+
+def _print_summary(stream: TextIO, state: _Run, timings: dict[str, float]) -> None:
+    edge_list, assignment = state.edge_list, state.assignment
+    assert edge_list is not None and assignment is not None
+    sizes = np.sort(assignment.sizes())[::-1]
     largest = ", ".join(str(size) for size in sizes[:_LARGEST_SIZES_SHOWN].tolist())
-    lines = [
-        f"zyrt: {detected.edge_list.name}: {indexed.node_count} nodes, {len(indexed.edges)} edges",
-        f"  communities  {sizes.size} (largest {largest})",
-        f"  modularity   {detected.modularity:.4f}",
+    lines = [f"zyrt: {edge_list.name}: {edge_list.node_count} nodes, {len(edge_list.edges)} edges"]
+    format_line = _format_line(edge_list)
+    if format_line is not None:
+        lines.append(f"  format       {format_line}")
+    lines += [
+        f"  communities  {sizes.size}" + (f" (largest {largest})" if sizes.size else ""),
+        f"  modularity   {state.modularity:.4f}",
     ]
-    if detected.edge_list.header is not None:
-        lines.append(f"  header       {detected.edge_list.header!r} (skipped)")
-    if options.input is None:
-        lines += _faction_agreement(detected)
+    header = _header_line(edge_list)
+    if header is not None:
+        lines.append(f"  header       {header}")
+    lines += [f"  note         {note}" for note in edge_list.notes]
+    if state.rows_cut_short:
+        lines.append("  rows         cut short: standard output was closed before the last row")
+    if state.factions is not None:
+        lines += ["  " + line for line in state.factions.lines()]
     lines.append(
         "  time         " + ", ".join(f"{stage} {_duration(seconds)}" for stage, seconds in timings.items())
     )
     stream.write("\n".join(lines) + "\n")
 
 
-def _faction_agreement(detected: _Detected) -> list[str]:
-    """How the communities found match the two factions the club split into."""
-    factions = karate_club_factions()
-    members = detected.edge_list.indexed.label_list()
-    faction = [factions[member] for member in members]
-    community = detected.assignment.community.tolist()
-    lines = [
-        f"  factions     adjusted Rand index {adjusted_rand_index(faction, community):.3f}, "
-        f"normalised mutual information {normalized_mutual_information(faction, community):.3f}"
-    ]
-    names = sorted(set(faction))
-    for number in range(detected.assignment.community_count):
-        inside = sorted(member for member, c in zip(members, community) if c == number)
-        counts = ", ".join(
-            f"{count} {name}" for name in names if (count := sum(factions[m] == name for m in inside))
-        )
-        lines.append(f"  community {number}  ({counts}): " + " ".join(map(str, inside)))
-    return lines
+def _statistics_json(
+    state: _Run, options: argparse.Namespace, output_format: str, timings: dict[str, float], started: float
+) -> bytes:
+    """The run in numbers, as one line of JSON."""
+    from . import __version__
+
+    edge_list, assignment = state.edge_list, state.assignment
+    assert edge_list is not None and assignment is not None
+    sizes = assignment.sizes().tolist()
+    header = None
+    if edge_list.header is not None or edge_list.possible_header is not None:
+        skipped = edge_list.header is not None
+        header = {
+            "line": edge_list.header if skipped else edge_list.possible_header,
+            "skipped": skipped,
+            "guessed": options.header is None,
+        }
+    statistics: dict[str, Any] = {
+        "version": __version__,
+        "input": state.source,
+        "name": edge_list.name,
+        "format": edge_list.format,
+        "compression": edge_list.compression,
+        "bytes_read": state.bytes_read,
+        "nodes": edge_list.node_count,
+        "edges": len(edge_list.edges),
+        "communities": len(sizes),
+        "largest_community": max(sizes, default=0),
+        "community_sizes": sizes,
+        "modularity": None if math.isnan(state.modularity) else state.modularity,
+        "header": header,
+        "notes": list(edge_list.notes),
+        "warnings": state.warnings,
+        "threads": state.threads,
+        "max_iter": options.max_iter,
+        "rows": {"format": output_format, "sort": options.sort, "cut_short": state.rows_cut_short},
+        "stages": dict(timings),
+        "seconds": time.perf_counter() - started,
+        "peak_resident_bytes": _peak_resident_bytes(),
+    }
+    if state.factions is not None:
+        statistics["factions"] = {
+            "adjusted_rand_index": state.factions.adjusted_rand_index,
+            "normalized_mutual_information": state.factions.normalized_mutual_information,
+        }
+    return (json.dumps(statistics, ensure_ascii=False) + "\n").encode("utf-8")
+
+
+def _peak_resident_bytes() -> int:
+    """The most memory this process has held. getrusage's figure also counts
+    what the parent held when it started this process, so the kernel's own
+    high-water mark of this program is read where there is one."""
+    with contextlib.suppress(OSError, ValueError):
+        with open("/proc/self/status", "rb") as status:
+            for line in status:
+                if line.startswith(b"VmHWM:"):
+                    return int(line.split()[1]) * 1024  # in kB
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 
 def _duration(seconds: float) -> str:

@@ -1,7 +1,8 @@
-"""Reading graph files: edge lists, Matrix Market matrices and METIS graphs.
+"""Reading the text formats read natively: edge lists, Matrix Market
+matrices and METIS graphs; and the EdgeList that every reader gives.
 
-The reading itself is native (zyrt._native); this module finds the bytes,
-words the errors and wraps the result.
+The reading itself is native (zyrt._native); this module words the errors and
+wraps the result. (Files and formats are found by .reading.)
 
 An edge list has one edge a line, given by its two node labels:
 
@@ -29,19 +30,11 @@ Reading on several threads gives exactly what one thread gives.
 
 from __future__ import annotations
 
-import bz2
-import gzip
-import io
-import lzma
 import mmap
-import os
-import stat
-import zlib
-from collections.abc import Callable, Iterator
-from contextlib import contextmanager
+from collections.abc import Callable
 from dataclasses import dataclass
 from functools import cached_property
-from typing import IO, Any, Union
+from typing import Any
 
 import numpy as np
 import numpy.typing as npt
@@ -49,33 +42,12 @@ import numpy.typing as npt
 from . import _native
 from .errors import InputError
 from .labels import IndexedEdges
+from .limits import MAX_EDGES, MAX_NODES, thread_count
 
 _SHOWN_CHARACTERS = 80
-_MAX_THREADS = 256  # the reader uses no more
-_READ_BYTES = 16 << 20
 
-# A path, or a binary file open for reading.
-Source = Union[str, "os.PathLike[str]", IO[bytes]]
-
-_Opener = Callable[[IO[bytes]], io.BufferedIOBase]
-
-
-def _gzip(file: IO[bytes]) -> io.BufferedIOBase:
-    return gzip.GzipFile(fileobj=file, mode="rb")
-
-
-def _bzip2(file: IO[bytes]) -> io.BufferedIOBase:
-    return bz2.BZ2File(file, mode="rb")
-
-
-def _xz(file: IO[bytes]) -> io.BufferedIOBase:
-    return lzma.LZMAFile(file, mode="rb")
-
-
-# Compressed input is recognised by its first bytes.
-_DECOMPRESSORS: list[tuple[bytes, _Opener]] = [(b"\x1f\x8b", _gzip), (b"BZh", _bzip2), (b"\xfd7zXZ\x00", _xz)]
-_COMPRESSION_NAMES: dict[_Opener, str] = {_gzip: "gzip", _bzip2: "bzip2", _xz: "xz"}
-_MAGIC_BYTES = max(len(magic) for magic, _ in _DECOMPRESSORS)
+# What the readers take: any readable buffer of bytes.
+Bytes = bytes | bytearray | memoryview | mmap.mmap
 
 
 @dataclass(frozen=True, eq=False)
@@ -94,8 +66,11 @@ class EdgeList:
     header: str | None = None  # the first line, skipped as a header
     has_extra_columns: bool = False  # further columns, or weights: not used
     possible_header: str | None = None  # the first line, read as an edge but perhaps a header
-    format: str = "edge list"  # or "Matrix Market", "METIS"
+    format: str = "edge list"  # or "Matrix Market", "METIS", "Pajek", "GML", "GraphML", "NumPy", "Parquet"
     asymmetric: bool = False  # a matrix whose pattern is not symmetric: each entry read as an edge
+    directed: bool = False  # arcs (directed edges), each read as an undirected edge
+    compression: str | None = None  # "gzip", "bzip2" or "xz"
+    notes: tuple[str, ...] = ()  # how the input was read, where that is worth saying
 
     @property
     def node_count(self) -> int:
@@ -114,16 +89,8 @@ class EdgeList:
         return IndexedEdges(self.edges, self.labels)
 
 
-def default_threads() -> int:
-    """All the cores this process may run on."""
-    try:
-        return len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
-
-
 def parse_edge_list(
-    data: bytes | bytearray | memoryview | mmap.mmap,
+    data: Bytes,
     name: str,
     *,
     header: bool | None = None,
@@ -141,8 +108,13 @@ def parse_edge_list(
     if _native.is_matrix_market(data):
         edge_list = parse_matrix_market(data, name)
     else:
-        result = _native_read(
-            lambda: _native.read_edge_list(data, header=header, threads=_thread_count(threads)), data, name
+        count = thread_count(threads)
+        result = native_read(
+            lambda: _native.read_edge_list(
+                data, header=header, threads=count, max_nodes=MAX_NODES, max_edges=MAX_EDGES
+            ),
+            data,
+            name,
         )
         edge_list = _edge_list(result, data, name, "edge list")
     if on_progress is not None:
@@ -150,43 +122,24 @@ def parse_edge_list(
     return edge_list
 
 
-def parse_matrix_market(data: bytes | bytearray | memoryview | mmap.mmap, name: str) -> EdgeList:
+def parse_matrix_market(data: Bytes, name: str) -> EdgeList:
     """Reads a Matrix Market coordinate matrix (pattern, integer or real;
     general or symmetric) as the adjacency matrix of a graph whose node i is
     row and column i, labelled i. Values are not used (has_extra_columns says
     there were some); a general matrix whose pattern is not symmetric gives an
     edge for every entry and sets asymmetric."""
-    return _edge_list(_native_read(lambda: _native.read_matrix_market(data), data, name), data, name, "Matrix Market")
+    result = native_read(
+        lambda: _native.read_matrix_market(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name
+    )
+    return _edge_list(result, data, name, "Matrix Market")
 
 
-def parse_metis(data: bytes | bytearray | memoryview | mmap.mmap, name: str) -> EdgeList:
+def parse_metis(data: Bytes, name: str) -> EdgeList:
     """Reads a METIS graph: vertex v, labelled v, is the v-th line after the
     header "n m [fmt [ncon]]"; each edge is read once, from its smaller end.
     Weights are not used (has_extra_columns says there were some)."""
-    return _edge_list(_native_read(lambda: _native.read_metis(data), data, name), data, name, "METIS")
-
-
-def read_edge_list(source: Source, *, header: bool | None = None, threads: int | None = None) -> EdgeList:
-    """Reads the edge list (or Matrix Market file) at a path or in a binary
-    file; gzip, bzip2 and xz compression are recognised by their content.
-
-    The result's edges (an (m, 2) int32 array of node ids) and labels (labels[id])
-    are what zyrt.detect works on. InputError for unusable input.
-    """
-    with _loaded(source) as (data, name):
-        return parse_edge_list(data, name, header=header, threads=threads)
-
-
-def read_matrix_market(source: Source) -> EdgeList:
-    """parse_matrix_market for the file at a path or in a binary file."""
-    with _loaded(source) as (data, name):
-        return parse_matrix_market(data, name)
-
-
-def read_metis(source: Source) -> EdgeList:
-    """parse_metis for the file at a path or in a binary file."""
-    with _loaded(source) as (data, name):
-        return parse_metis(data, name)
+    result = native_read(lambda: _native.read_metis(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
+    return _edge_list(result, data, name, "METIS")
 
 
 def first_label_unfit_for_tsv(labels: Any) -> int | None:
@@ -203,22 +156,20 @@ def first_label_unfit_for_tsv(labels: Any) -> int | None:
     return None
 
 
-def _thread_count(threads: int | None) -> int:
-    if threads is None:
-        return default_threads()
-    if isinstance(threads, bool) or not isinstance(threads, int) or threads < 1:
-        raise ValueError(f"threads must be a whole number from 1 on, not {threads!r}")
-    return min(threads, _MAX_THREADS)
-
-
-def _native_read(read: Callable[[], Any], data: Any, name: str) -> dict[str, Any]:
+def native_read(read: Callable[[], Any], data: Any, name: str) -> dict[str, Any]:
+    """What a native reader returns; its ReadError becomes an InputError whose
+    message starts with name and shows the line it is about."""
     try:
         result: dict[str, Any] = read()
     except _native.ReadError as error:
-        message, shown, begin, end = error.args
-        line = bytes(memoryview(data)[begin:end])
-        raise InputError(name + message + ("" if shown is None else ": " + _shown(line, shown))) from None
+        raise InputError(read_error_message(error, data, name)) from None
     return result
+
+
+def read_error_message(error: Any, data: Any, name: str) -> str:
+    message, shown, begin, end = error.args
+    line = bytes(memoryview(data)[begin:end])
+    return f"{name}{message}" + ("" if shown is None else ": " + _shown(line, shown))
 
 
 def _edge_list(result: dict[str, Any], data: Any, name: str, file_format: str) -> EdgeList:
@@ -251,85 +202,3 @@ def _shown(line: bytes, shown: str) -> str:
     if len(text) > _SHOWN_CHARACTERS:
         return repr(text[:_SHOWN_CHARACTERS]) + "..."
     return repr(text)
-
-
-@contextmanager
-def _loaded(source: Source) -> Iterator[tuple[Any, str]]:
-    """The bytes of a file (mapped into memory when it is a regular,
-    uncompressed file; decompressed into one buffer when compressed) and the
-    name that messages give it."""
-    if isinstance(source, (str, os.PathLike)):
-        path = os.fspath(source)
-        name = repr(path)
-        try:
-            file = open(path, "rb")
-        except FileNotFoundError:
-            raise InputError(f"cannot read {name}: no such file") from None
-        except IsADirectoryError:
-            raise InputError(f"cannot read {name}: it is a directory") from None
-        except PermissionError:
-            raise InputError(f"cannot read {name}: permission denied") from None
-        except OSError as error:
-            raise InputError(f"cannot read {name}: {error.strerror or error}") from None
-        with file:
-            with _contents(file, name) as data:
-                yield data, name
-    else:
-        file_name = getattr(source, "name", None)
-        name = repr(file_name) if isinstance(file_name, str) else "the input"
-        with _contents(source, name) as data:
-            yield data, name
-
-
-@contextmanager
-def _contents(file: IO[bytes], name: str) -> Iterator[Any]:
-    if _is_regular_file(file):
-        position = file.tell()
-        opener = _decompressor(file.read(_MAGIC_BYTES))
-        file.seek(position)
-        if opener is None and position == 0 and os.fstat(file.fileno()).st_size > 0:
-            try:
-                mapped = mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
-            except (OSError, ValueError):
-                pass  # a file system that cannot map files: read it instead
-            else:
-                with mapped:
-                    yield mapped
-                return
-    else:
-        peek = getattr(file, "peek", None)
-        if not callable(peek):  # no look ahead: read it all, then see
-            data = _read_all(file, name, None)
-            opener = _decompressor(bytes(data[:_MAGIC_BYTES]))
-            yield data if opener is None else _read_all(opener(io.BytesIO(data)), name, opener)
-            return
-        opener = _decompressor(peek(_MAGIC_BYTES)[:_MAGIC_BYTES])
-    yield _read_all(file if opener is None else opener(file), name, opener)
-
-
-def _decompressor(start: bytes) -> _Opener | None:
-    for magic, opener in _DECOMPRESSORS:
-        if start.startswith(magic):
-            return opener
-    return None
-
-
-def _read_all(stream: IO[bytes] | io.BufferedIOBase, name: str, opener: _Opener | None) -> bytearray:
-    """All the bytes of stream, in one buffer; opener, when given, is the
-    decompressor that stream came from (named in the message for bad data)."""
-    buffer = bytearray()
-    try:
-        while chunk := stream.read(_READ_BYTES):
-            buffer += chunk
-    except (OSError, EOFError, zlib.error, lzma.LZMAError) as error:
-        if opener is None:
-            raise
-        raise InputError(f"{name} is not a valid {_COMPRESSION_NAMES[opener]} file ({error})") from None
-    return buffer
-
-
-def _is_regular_file(file: IO[bytes]) -> bool:
-    try:
-        return stat.S_ISREG(os.fstat(file.fileno()).st_mode) and file.seekable()
-    except (AttributeError, OSError, ValueError):
-        return False

@@ -1,47 +1,137 @@
-"""Reading the raw bytes of an edge list from a file or standard input,
-decompressing gzip data (recognised by its magic bytes, whatever the name)."""
+"""Where the bytes of a graph file come from: a path, an open binary file, or
+standard input.
+
+A plain regular file is mapped into memory rather than read. Compressed data
+(gzip, bzip2 or xz, recognised by its first bytes whatever the name) is
+decompressed into one buffer, and so is anything that cannot be mapped, such
+as a pipe, which is read to its end even when it is non-blocking.
+"""
 
 from __future__ import annotations
 
+import bz2
+import contextlib
 import gzip
 import io
+import lzma
+import mmap
 import os
 import select
+import stat
 import sys
 import zlib
-from collections.abc import Callable
-from typing import Any
+from collections.abc import Callable, Iterator
+from dataclasses import dataclass
+from typing import IO, Any, Union
 
 from .errors import InputError
 
-STANDARD_INPUT = "-"
+STANDARD_INPUT = "-"  # the command's name for standard input
 
-_GZIP_MAGIC = b"\x1f\x8b"
+# A path, or a binary file open for reading.
+Source = Union[str, "os.PathLike[str]", IO[bytes]]
+
 _READ_BYTES = 16 << 20
+
+_Opener = Callable[[IO[bytes]], io.BufferedIOBase]
+
+
+def _gzip(file: IO[bytes]) -> io.BufferedIOBase:
+    return gzip.GzipFile(fileobj=file, mode="rb")
+
+
+def _bzip2(file: IO[bytes]) -> io.BufferedIOBase:
+    return bz2.BZ2File(file, mode="rb")
+
+
+def _xz(file: IO[bytes]) -> io.BufferedIOBase:
+    return lzma.LZMAFile(file, mode="rb")
+
+
+_DECOMPRESSORS: list[tuple[bytes, str, _Opener]] = [
+    (b"\x1f\x8b", "gzip", _gzip),
+    (b"BZh", "bzip2", _bzip2),
+    (b"\xfd7zXZ\x00", "xz", _xz),
+]
+_MAGIC_BYTES = max(len(magic) for magic, _, _ in _DECOMPRESSORS)
+
+
+@dataclass(frozen=True)
+class Loaded:
+    """The whole content of an input, and how messages name it."""
+
+    data: Any  # a readable buffer: an mmap, a bytearray or bytes
+    name: str  # as messages give it: the path quoted, or "standard input"
+    path: str | None  # the file's path, whose name may tell its format; None for a stream
+    compression: str | None  # "gzip", "bzip2" or "xz"; None when stored plain
 
 
 def describe(path: str) -> str:
     return "standard input" if path == STANDARD_INPUT else repr(path)
 
 
-def read_input(path: str, on_progress: Callable[[float], None] | None = None) -> bytes:
-    """All bytes of the file at path, or of standard input for "-"."""
+def standard_input_is_piped() -> bool:
+    """Whether standard input holds data to read: a pipe, or a file
+    redirected to it (a terminal, /dev/null or a closed input do not)."""
+    if sys.stdin is None:
+        return False
     try:
-        if path == STANDARD_INPUT:
-            if sys.stdin is None or sys.stdin.closed:
-                raise InputError("cannot read standard input: it is closed")
-            stdin = io.BufferedReader(_WaitingReader(sys.stdin.fileno()))
-            return _read_all(stdin, None, on_progress, path)
-        with open(path, "rb") as file:
-            return _read_all(file, os.fstat(file.fileno()).st_size, on_progress, path)
-    except FileNotFoundError:
-        raise InputError(f"cannot read {describe(path)}: no such file") from None
-    except IsADirectoryError:
-        raise InputError(f"cannot read {describe(path)}: it is a directory") from None
-    except PermissionError:
-        raise InputError(f"cannot read {describe(path)}: permission denied") from None
+        mode = os.fstat(0).st_mode
+    except OSError:
+        return False
+    return stat.S_ISFIFO(mode) or stat.S_ISREG(mode)
+
+
+@contextlib.contextmanager
+def loaded(
+    source: Source, on_progress: Callable[[float], None] | None = None, *, dash_is_standard_input: bool = False
+) -> Iterator[Loaded]:
+    """The content of a path, of a binary file (read from where it stands),
+    or with dash_is_standard_input, of standard input for STANDARD_INPUT;
+    InputError when it cannot be read. on_progress hears the share read of a
+    regular file being decompressed."""
+    if dash_is_standard_input and source == STANDARD_INPUT:
+        with _standard_input() as file:
+            with _contents(file, "standard input", on_progress) as (data, compression):
+                yield Loaded(data, "standard input", None, compression)
+    elif isinstance(source, (str, os.PathLike)):
+        path = os.fspath(source)
+        name = repr(path)
+        try:
+            file = open(path, "rb")
+        except OSError as error:
+            raise _unreadable(name, error) from None
+        with file, _contents(file, name, on_progress) as (data, compression):
+            yield Loaded(data, name, path, compression)
+    else:
+        file_name = getattr(source, "name", None)
+        named = file_name if isinstance(file_name, str) else None
+        name = repr(named) if named is not None else "the input"
+        with _contents(source, name, on_progress) as (data, compression):
+            yield Loaded(data, name, named, compression)
+
+
+@contextlib.contextmanager
+def _standard_input() -> Iterator[IO[bytes]]:
+    if sys.stdin is None or sys.stdin.closed:
+        raise InputError("cannot read standard input: it is closed")
+    try:
+        mode = os.fstat(0).st_mode
     except OSError as error:
-        raise InputError(f"cannot read {describe(path)}: {error.strerror or error}") from None
+        raise _unreadable("standard input", error) from None
+    if stat.S_ISREG(mode):  # redirected from a file: mapped like one
+        with open(0, "rb", closefd=False) as file:
+            yield file
+    else:
+        with io.BufferedReader(_WaitingReader(0)) as file:
+            yield file
+
+
+def _unreadable(name: str, error: OSError) -> InputError:
+    reasons = {FileNotFoundError: "no such file", IsADirectoryError: "it is a directory",
+               PermissionError: "permission denied"}
+    reason = reasons.get(type(error)) or error.strerror or str(error)
+    return InputError(f"cannot read {name}: {reason}")
 
 
 class _WaitingReader(io.RawIOBase):
@@ -66,21 +156,98 @@ class _WaitingReader(io.RawIOBase):
                 poll.poll()
 
 
+
+@contextlib.contextmanager
+def _contents(
+    file: IO[bytes], name: str, on_progress: Callable[[float], None] | None
+) -> Iterator[tuple[Any, str | None]]:
+    """(the bytes, the compression) of an open file."""
+    try:
+        mapped = _mapped(file)
+    except OSError as error:
+        raise _unreadable(name, error) from None
+    if mapped is None:
+        try:
+            data, compression = _read(file, name, on_progress)
+        except OSError as error:
+            raise _unreadable(name, error) from None
+        yield data, compression
+        return
+    try:
+        yield mapped, None
+    finally:
+        with contextlib.suppress(BufferError):  # an array still views it: the collector closes it
+            mapped.close()
+
+
+def _mapped(file: IO[bytes]) -> mmap.mmap | None:
+    """The file mapped into memory, when it is a plain (uncompressed, not
+    empty) regular file read from its start."""
+    if not _is_regular_file(file) or file.tell() != 0 or os.fstat(file.fileno()).st_size == 0:
+        return None
+    if _decompressor(file.read(_MAGIC_BYTES))[1] is not None:
+        file.seek(0)
+        return None
+    file.seek(0)
+    try:
+        return mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
+    except (OSError, ValueError):
+        return None  # a file system that cannot map files: read it instead
+
+
+def _read(
+    file: IO[bytes], name: str, on_progress: Callable[[float], None] | None
+) -> tuple[bytearray, str | None]:
+    """The bytes of a file that is not mapped: decompressed, when they are
+    compressed, into one buffer."""
+    peek = getattr(file, "peek", None)
+    if not callable(peek):  # no look ahead: read it all, then see
+        data = _read_all(file, name, None, None)
+        compression, opener = _decompressor(bytes(data[:_MAGIC_BYTES]))
+        if opener is not None:
+            data = _read_all(opener(io.BytesIO(data)), name, compression, None)
+        return data, compression
+    compression, opener = _decompressor(peek(_MAGIC_BYTES)[:_MAGIC_BYTES])
+    report = None
+    if on_progress is not None and _is_regular_file(file):
+        start, size = file.tell(), os.fstat(file.fileno()).st_size - file.tell()
+        if size > 0:
+            # Compressed input advances by the bytes consumed, not produced.
+            def report() -> None:
+                on_progress(min((file.tell() - start) / size, 1.0))
+    return _read_all(file if opener is None else opener(file), name, compression, report), compression
+
+
+def _decompressor(start: bytes) -> tuple[str | None, _Opener | None]:
+    for magic, compression, opener in _DECOMPRESSORS:
+        if start.startswith(magic):
+            return compression, opener
+    return None, None
+
+
 def _read_all(
-    file: io.BufferedReader[Any],
-    size: int | None,
-    on_progress: Callable[[float], None] | None,
-    path: str,
-) -> bytes:
-    compressed = file.peek(len(_GZIP_MAGIC))[: len(_GZIP_MAGIC)] == _GZIP_MAGIC
-    stream: io.BufferedIOBase = gzip.GzipFile(fileobj=file, mode="rb") if compressed else file
-    chunks: list[bytes] = []
+    stream: IO[bytes] | io.BufferedIOBase,
+    name: str,
+    compression: str | None,
+    report: Callable[[], None] | None,
+) -> bytearray:
+    """All the bytes of stream, in one buffer; compression names the format
+    that stream decompresses (for the message about bad data)."""
+    buffer = bytearray()
     try:
         while chunk := stream.read(_READ_BYTES):
-            chunks.append(chunk)
-            if on_progress is not None and size:
-                # Compressed input advances by the bytes consumed, not produced.
-                on_progress(min(file.tell() / size, 1.0))
-    except (gzip.BadGzipFile, EOFError, zlib.error) as error:
-        raise InputError(f"{describe(path)} is not a valid gzip file ({error})") from None
-    return b"".join(chunks)
+            buffer += chunk
+            if report is not None:
+                report()
+    except (OSError, EOFError, zlib.error, lzma.LZMAError) as error:
+        if compression is None:
+            raise
+        raise InputError(f"{name} is not a valid {compression} file ({error})") from None
+    return buffer
+
+
+def _is_regular_file(file: IO[bytes]) -> bool:
+    try:
+        return stat.S_ISREG(os.fstat(file.fileno()).st_mode) and file.seekable()
+    except (AttributeError, OSError, ValueError):
+        return False

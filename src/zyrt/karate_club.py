@@ -1,7 +1,10 @@
-"""Zachary's karate club, shipped with the package as the example graph."""
+"""Zachary's karate club, shipped with the package as the example graph, and
+how a partition of its members agrees with the two factions it split into."""
 
 from __future__ import annotations
 
+from collections import Counter
+from collections.abc import Sequence
 from dataclasses import dataclass
 from importlib import resources
 
@@ -28,7 +31,7 @@ def karate_club() -> KarateClub:
 
 
 def karate_club_edge_list() -> EdgeList:
-    return parse_edge_list(_data("karate_club.edges"), NAME)
+    return parse_edge_list(_data("karate_club.edges"), NAME, threads=1)
 
 
 def karate_club_factions() -> dict[int, str]:
@@ -38,6 +41,44 @@ def karate_club_factions() -> dict[int, str]:
             member, faction = line.split("\t")
             factions[int(member)] = faction
     return factions
+
+
+@dataclass(frozen=True)
+class FactionAgreement:
+    """How communities found in the club match its two factions."""
+
+    adjusted_rand_index: float
+    normalized_mutual_information: float
+    # For each community, in order: how many of each faction it holds, and its members.
+    communities: list[tuple[dict[str, int], list[int]]]
+
+    def lines(self) -> list[str]:
+        """The agreement, then each community with its factions and members."""
+        lines = [
+            f"factions     adjusted Rand index {self.adjusted_rand_index:.3f}, "
+            f"normalised mutual information {self.normalized_mutual_information:.3f}"
+        ]
+        for number, (counts, members) in enumerate(self.communities):
+            shown = ", ".join(f"{count} {faction}" for faction, count in counts.items())
+            lines.append(f"community {number}  ({shown}): " + " ".join(map(str, members)))
+        return lines
+
+
+def agreement_with_factions(members: Sequence[int], community: Sequence[int]) -> FactionAgreement:
+    """community[i] is the community of members[i], numbered 0, 1, ..."""
+    from .metrics import adjusted_rand_index, normalized_mutual_information
+
+    factions = karate_club_factions()
+    faction = [factions[member] for member in members]
+    names = sorted(set(faction))
+    communities = []
+    for number in range(max(community, default=-1) + 1):
+        inside = sorted(member for member, c in zip(members, community) if c == number)
+        counts = Counter(factions[member] for member in inside)
+        communities.append(({name: counts[name] for name in names if counts[name]}, inside))
+    return FactionAgreement(
+        adjusted_rand_index(faction, community), normalized_mutual_information(faction, community), communities
+    )
 
 
 def _data(file_name: str) -> bytes:

@@ -245,12 +245,12 @@ def _whole_numbers_of_int64(values: npt.NDArray[np.floating[Any]]) -> bool:
     if values.size == 0:
         return True
     finite = np.isfinite(values).all()
-    # 2**63 is the first float beyond int64; every float below it in size converts exactly
+    # -INT64_MIN (2**63) is the first float beyond int64; every whole float below it converts exactly
     return bool(
         finite
         and (values == np.trunc(values)).all()
         and float(values.min()) >= INT64_MIN
-        and float(values.max()) < 2.0**63
+        and float(values.max()) < -float(INT64_MIN)
     )
 
 

@@ -1,12 +1,15 @@
 """The integer limits of the detector and of the labels read for it, in one place.
 
 The detector counts nodes, edges and sweeps in signed 32-bit integers; integer
-node labels are read as signed 64-bit integers.
+node labels are read as signed 64-bit integers. Reading and detection run on
+as many threads as asked for, up to MAX_THREADS.
 """
 
 from __future__ import annotations
 
 import operator
+import os
+from typing import SupportsIndex
 
 INT32_MAX = 2**31 - 1
 INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
@@ -14,6 +17,7 @@ INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
 MAX_NODES = INT32_MAX
 MAX_EDGES = INT32_MAX
 MAX_ITER = INT32_MAX  # label propagation sweeps
+MAX_THREADS = 256  # more are capped to this many
 
 
 def check_max_iter(value: object, argument: str | None = None) -> int:
@@ -53,3 +57,32 @@ def check_node_count(count: int) -> None:
 def check_edge_count(count: int) -> None:
     if count > MAX_EDGES:
         raise ValueError(f"{count} edges is more than the detector's limit of {MAX_EDGES}")
+
+
+def default_threads() -> int:
+    """All the cores this process may run on (its CPU affinity)."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def thread_count(threads: object, argument: str = "threads") -> int:
+    """How many threads to use: None for default_threads(), else a whole
+    number from 1 on (capped at MAX_THREADS); ValueError for anything else."""
+    if threads is None:
+        return min(default_threads(), MAX_THREADS)
+    if isinstance(threads, bool) or not isinstance(threads, SupportsIndex) or operator.index(threads) < 1:
+        raise ValueError(f"{argument} must be a whole number from 1 on (or None for all cores), not {threads!r}")
+    return min(operator.index(threads), MAX_THREADS)
+
+
+def parse_threads(text: str) -> int:
+    """thread_count for the command's text."""
+    try:
+        count = int(text)
+    except ValueError:
+        raise ValueError(f"expected a whole number of threads, not {text!r}") from None
+    if count < 1:
+        raise ValueError(f"expected 1 or more threads, not {count}")
+    return min(count, MAX_THREADS)

@@ -4,6 +4,7 @@ the same ids and edge order, without a Python object per node or edge."""
 
 from __future__ import annotations
 
+from collections.abc import Callable
 from dataclasses import dataclass
 from typing import Any
 
@@ -30,15 +31,21 @@ class Assignment:
         return np.bincount(self.community, minlength=self.community_count)
 
 
-def build_model(node_count: int, edges: npt.NDArray[np.integer[Any]]) -> _native.Model:
-    """The detector's graph model; edges is an (m, 2) array of ids below node_count."""
-    return _native.Model(node_count, edges)
+def build_model(
+    node_count: int,
+    edges: npt.NDArray[np.integer[Any]],
+    threads: int = 1,
+    on_progress: Callable[[float], object] | None = None,
+) -> _native.Model:
+    """The detector's graph model; edges is an (m, 2) array of ids below
+    node_count. on_progress hears the share of the construction done."""
+    return _native.Model(node_count, edges, threads=threads, on_progress=on_progress)
 
 
-def detect_communities(model: _native.Model, max_iter: int) -> Assignment:
-    node_order, community = model.detect(check_max_iter(max_iter, "max_iter"))
+def detect_communities(model: _native.Model, max_iter: int, threads: int = 1) -> Assignment:
+    node_order, community = model.detect(check_max_iter(max_iter, "max_iter"), threads=threads)
     return Assignment(node_order, community)
 
 
-def assign(node_count: int, edges: npt.NDArray[np.integer[Any]], max_iter: int) -> Assignment:
-    return detect_communities(build_model(node_count, edges), max_iter)
+def assign(node_count: int, edges: npt.NDArray[np.integer[Any]], max_iter: int, threads: int = 1) -> Assignment:
+    return detect_communities(build_model(node_count, edges, threads), max_iter, threads)

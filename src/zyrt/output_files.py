@@ -16,7 +16,6 @@ import errno
 import fcntl
 import os
 import re
-import select
 import signal
 import stat
 import threading
@@ -86,6 +85,11 @@ class Output:
         """The real path of the regular file that committing makes or replaces."""
         return None
 
+    @property
+    def written_through(self) -> bool:
+        """Whether the output is a FIFO or a device, written to directly."""
+        return False
+
     @contextlib.contextmanager
     def writing(self) -> Iterator[IO[bytes]]:
         """The stream to write the whole content to; flushed at the end."""
@@ -144,6 +148,10 @@ class _WrittenThrough(Output):
     def __init__(self, path: str) -> None:
         super().__init__(path)
         self._file: IO[bytes] | None = None
+
+    @property
+    def written_through(self) -> bool:
+        return True
 
     def _stream(self) -> IO[bytes]:
         if self._file is None:
@@ -356,27 +364,6 @@ def _raise_terminated(number: int, frame: FrameType | None) -> None:
     for other in _TerminationCleanup._SIGNALS:  # a second signal must not cut the cleanup short
         signal.signal(other, signal.SIG_IGN)
     raise Terminated(number)
-
-
-class DescriptorWriter:
-    """Writes whole byte strings to a descriptor that it leaves open,
-    unbuffered. Where the descriptor is non-blocking (a flag shared with
-    whoever handed it over, so it is left as it is), "full" means waiting
-    for the reader, not a failure or a partial write."""
-
-    def __init__(self, descriptor: int) -> None:
-        self._descriptor = descriptor
-
-    def write(self, data: bytes) -> int:
-        rest = memoryview(data)
-        while rest:
-            try:
-                rest = rest[os.write(self._descriptor, rest) :]
-            except BlockingIOError:
-                poll = select.poll()
-                poll.register(self._descriptor, select.POLLOUT)
-                poll.poll()
-        return len(data)
 
 
 def end_by_signal(number: int) -> None:

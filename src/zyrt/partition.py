@@ -14,7 +14,7 @@ import numpy.typing as npt
 from .adapters import index_graph
 from .native_detector import assign
 from .labels import IndexedEdges
-from .limits import check_max_iter
+from .limits import check_max_iter, thread_count
 from .metrics import modularity
 
 Label = TypeVar("Label", bound=Hashable)
@@ -178,38 +178,52 @@ def _same_nodes(nodes: NodeLabels, others: list[Any]) -> bool:
 
 
 @overload
-def detect(graph: Iterable[tuple[Label, Label]], max_iter: int = 50) -> Partition[Label]: ...
+def detect(
+    graph: Iterable[tuple[Label, Label]], max_iter: int = 50, *, threads: int | None = None
+) -> Partition[Label]: ...
 
 
 @overload
 def detect(
-    graph: Any, max_iter: int = 50, *, source: Hashable | None = None, target: Hashable | None = None
+    graph: Any,
+    max_iter: int = 50,
+    *,
+    source: Hashable | None = None,
+    target: Hashable | None = None,
+    threads: int | None = None,
 ) -> Partition[Any]: ...
 
 
 def detect(
-    graph: Any, max_iter: int = 50, *, source: Hashable | None = None, target: Hashable | None = None
+    graph: Any,
+    max_iter: int = 50,
+    *,
+    source: Hashable | None = None,
+    target: Hashable | None = None,
+    threads: int | None = None,
 ) -> Partition[Any]:
     """Finds the communities of an undirected graph, deterministically.
 
     graph can be a networkx Graph or MultiGraph (or its edges view), an
     igraph or networkit Graph, a scipy sparse adjacency matrix, a pandas
     DataFrame or pyarrow Table with a row per edge (source and target name its
-    endpoint columns), a numpy array of shape (m, 2), or any iterable of pairs
-    of hashable node labels. Graph objects keep their node order and their
+    endpoint columns), an EdgeList from zyrt.read_edge_list, a numpy array of
+    shape (m, 2), or any iterable of pairs of hashable node labels. Graph objects keep their node order and their
     isolated nodes; tables, arrays and pairs number their labels in order of
     first appearance (u1, v1, u2, v2, ...). Repeated pairs and self-loops
     count as edges. Weights are not used: where the input holds any (a
     weight attribute, (u, v, w) triples, further columns, matrix values),
     a WeightsIgnoredWarning says so. max_iter limits the label propagation
-    sweeps (0 to 2**31 - 1).
+    sweeps (0 to 2**31 - 1). threads: how many threads detect (None: all the
+    cores the process may use); the result is the same on any number.
     """
     sweeps = check_max_iter(max_iter, "max_iter")
+    count = thread_count(threads)
     indexed = index_graph(graph, source, target)
-    return partition_of(indexed, sweeps)
+    return partition_of(indexed, sweeps, count)
 
 
-def partition_of(indexed: IndexedEdges, max_iter: int) -> Partition[Any]:
-    assignment = assign(indexed.node_count, indexed.edges, max_iter)
+def partition_of(indexed: IndexedEdges, max_iter: int, threads: int = 1) -> Partition[Any]:
+    assignment = assign(indexed.node_count, indexed.edges, max_iter, threads)
     community = assignment.community
     return Partition(indexed.labels, assignment.node_order, community, modularity(indexed.edges, community))

@@ -3,8 +3,8 @@
 The display is one line on standard error that a background thread redraws,
 so it shows the time passing and, where the stage knows it, the share done. A
 stage shows up once it has run for a moment; stages known to be long show up
-at once, since the graph model is built with the interpreter lock held, and no
-thread could draw until it is done.
+at once, since parts of them hold the interpreter lock (the graph model takes
+its edges with it held), and no thread could draw until they are done.
 """
 
 from __future__ import annotations
@@ -29,12 +29,17 @@ class Progress:
 
     @contextlib.contextmanager
     def stage(
-        self, name: str, description: str, announce: bool = False, displayed: bool = True
+        self, name: str, description: str, announce: bool = False, displayed: bool = True, measured: bool = False
     ) -> Iterator[Callable[[float], None]]:
         """Times the body as stage name; yields a function that takes the share
         done. displayed=False keeps the display off the terminal, as while
-        rows go to that same terminal."""
-        display = _Display(self._stream, description, announce) if self._show and displayed else None
+        rows go to that same terminal; measured=True shows the share done from
+        0% on, for a stage that reports it."""
+        display = (
+            _Display(self._stream, description, announce, 0.0 if measured else None)
+            if self._show and displayed
+            else None
+        )
         start = time.perf_counter()
         try:
             yield display.set_fraction if display is not None else _ignore
@@ -49,11 +54,11 @@ def _ignore(fraction: float) -> None:
 
 
 class _Display:
-    def __init__(self, stream: TextIO, description: str, announce: bool) -> None:
+    def __init__(self, stream: TextIO, description: str, announce: bool, fraction: float | None) -> None:
         self._stream = stream
         self._description = description
         self._start = time.monotonic()
-        self._fraction: float | None = None
+        self._fraction = fraction
         self._lock = threading.Lock()
         self._drawn = False
         self._stopped = threading.Event()

@@ -23,12 +23,16 @@ TRIANGLES = (
 TRIANGLES_ROWS = [("fay", 1), ("eve", 1), ("dee", 1), ("cy", 0), ("bob", 0), ("ann", 0)]
 
 
-def zyrt(*arguments, stdin=None, cwd=None):
+def zyrt(*arguments, stdin=None, cwd=None, env=None):
+    """Runs the command; stdin is the bytes piped to it (without them, its
+    standard input is /dev/null, as from a terminal-less shell)."""
+    given = {"input": stdin} if stdin is not None else {"stdin": subprocess.DEVNULL}
     return subprocess.run(
         [sys.executable, "-m", "zyrt", *map(str, arguments)],
-        input=stdin,
+        **given,
         capture_output=True,
         cwd=cwd,
+        env=env,
         check=False,
     )
 
@@ -258,7 +262,11 @@ def test_plot_without_matplotlib_says_what_to_install(tmp_path):
         "from zyrt.cli import main; sys.exit(main(sys.argv[1:]))"
     )
     result = subprocess.run(
-        [sys.executable, "-c", code, "--plot", "karate.png"], capture_output=True, cwd=tmp_path, check=False
+        [sys.executable, "-c", code, "--plot", "karate.png"],
+        stdin=subprocess.DEVNULL,
+        capture_output=True,
+        cwd=tmp_path,
+        check=False,
     )
     assert result.returncode == 1
     assert result.stderr == b"zyrt: error: --plot needs matplotlib: pip install 'zyrt[plot]'\n"
@@ -279,7 +287,10 @@ def run_with_terminal_stderr(*arguments):
     """Runs zyrt with standard error on a pseudo-terminal; returns what it showed."""
     controller, terminal = pty.openpty()
     process = subprocess.Popen(
-        [sys.executable, "-m", "zyrt", *map(str, arguments)], stdout=subprocess.DEVNULL, stderr=terminal
+        [sys.executable, "-m", "zyrt", *map(str, arguments)],
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=terminal,
     )
     os.close(terminal)
     shown = b""

@@ -36,7 +36,9 @@ def zyrt(*arguments, cwd=None, env=None, close=(), prefix=()):
     if close:
         redirections = " ".join(f"{number}>&-" if number else "<&-" for number in close)
         command = ["sh", "-c", f'exec "$@" {redirections}', "sh", *command]
-    return subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=120, check=False)
+    return subprocess.run(
+        command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120, check=False
+    )
 
 
 @pytest.fixture
@@ -142,7 +144,8 @@ SAME_FILE = {
     "input through a link": (["link", "-o", "input.txt"], None, "'input.txt': it is the input file 'link'"),
     "standard input": (["-", "-o", "input.txt"], "input.txt", "'input.txt': it is the file on standard input"),
     "plot": (["input.txt", "--plot", "hard.png"], None, "'hard.png': it is the input file 'input.txt'"),
-    "plot over the rows": (["input.txt", "-o", "x.png", "--plot", "x.png"], None, "'x.png': it is the --output"),
+    "plot over the rows": (["input.txt", "-o", "x.png", "-f", "tsv", "--plot", "x.png"], None,
+                           "'x.png': it is the --output"),
 }
 
 

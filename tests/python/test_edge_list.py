@@ -16,7 +16,8 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 from zyrt import _native
-from zyrt.edge_list import first_label_unfit_for_tsv, parse_edge_list, read_edge_list
+from zyrt.edge_list import first_label_unfit_for_tsv, parse_edge_list
+from zyrt.reading import read_edge_list
 from zyrt.errors import InputError
 
 
@@ -313,10 +314,12 @@ def model_read(data, header=None):
     if data.startswith(b"\xef\xbb\xbf"):
         data = data[3:]
     content = []  # (line number, bytes) of the lines with content
+    separators = {}  # the separator of each, told by the line without its leading blanks
     for number, raw in enumerate(re.split(rb"\r\n|\r|\n", data), start=1):
         stripped = raw.strip(_BLANKS.encode())
         if stripped and stripped[:1] not in b"#%":
             content.append((number, stripped))
+            separators[number] = _model_separator(raw.lstrip(_BLANKS.encode()).decode("utf-8", "replace"))
 
     def text_of(number, line):
         try:
@@ -327,7 +330,7 @@ def model_read(data, header=None):
     def fields_of(number, line, separator=None):
         text = text_of(number, line)
         try:
-            return _model_fields(text, separator or _model_separator(text))
+            return _model_fields(text, separator or separators[number])
         except ModelError as error:
             raise ModelError(f"line {number}: {error}") from None
 
@@ -343,7 +346,7 @@ def model_read(data, header=None):
             header, possible = False, text_of(*content[0]) if len(content) > 1 else None
     dropped = text_of(*content[0]) if header and content else None
     lines = content[1:] if header else content
-    separator = _model_separator(lines[0][1].decode("utf-8", "replace")) if lines else "blanks"
+    separator = separators[lines[0][0]] if lines else "blanks"
     pairs, extra = [], False
     for number, line in lines:
         fields = fields_of(number, line, separator)

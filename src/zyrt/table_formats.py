@@ -1,0 +1,126 @@
+"""Edge tables in binary files: NumPy .npy arrays of shape (m, 2), read in
+place from the mapped file, and Parquet tables, read with pyarrow (the
+optional extra zyrt[pyarrow]). Either holds one edge a row, its two node
+labels in two columns, numbered in order of first appearance (u1, v1, u2,
+v2, ...) as an edge list's are; further columns are not used."""
+
+from __future__ import annotations
+
+import io
+import math
+from importlib import import_module
+from typing import Any
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _native
+from .adapters import edge_array
+from .edge_list import Bytes, EdgeList
+from .errors import InputError
+from .labels import IndexedEdges, index_label_array
+
+_NPY_PREFIX_BYTES = 12  # the magic, the version, and the header's length
+
+
+def parse_npy(data: Bytes, name: str) -> EdgeList:
+    """An .npy file holding an (m, 2) array of integer (or other) labels."""
+    array = _npy_array(data, name)
+    try:
+        pairs, columns = edge_array(array)
+        if len(pairs) == 0:
+            raise InputError(f"{name} has no edges")
+        indexed = index_label_array(pairs)
+    except ValueError as error:
+        raise InputError(f"{name}: {error}") from None
+    del array, pairs  # views of the mapped file
+    return _edge_list(indexed, name, "NumPy", columns > 2)
+
+
+def _npy_array(data: Bytes, name: str) -> npt.NDArray[Any]:
+    """The array in an .npy file, viewed in place."""
+    view = memoryview(data)
+    form = np.lib.format
+    try:
+        major, _ = form.read_magic(io.BytesIO(bytes(view[:_NPY_PREFIX_BYTES])))
+        length_bytes = 2 if major == 1 else 4
+        offset = 8 + length_bytes + int.from_bytes(view[8 : 8 + length_bytes], "little")
+        header = io.BytesIO(bytes(view[:offset]))
+        form.read_magic(header)
+        read_header = form.read_array_header_1_0 if major == 1 else form.read_array_header_2_0
+        shape, fortran_order, dtype = read_header(header)
+    except (ValueError, EOFError) as error:
+        raise InputError(f"{name} is not a valid NumPy file: {error}") from None
+    if dtype.hasobject or dtype.names is not None:
+        raise InputError(f"{name}: the array holds {dtype}, not node labels (integers, say)")
+    count = math.prod(shape)
+    if offset + count * dtype.itemsize > len(view):
+        raise InputError(f"{name} is not a valid NumPy file: it ends before its {shape} array")
+    flat = np.frombuffer(view, dtype=dtype, count=count, offset=offset)
+    return flat.reshape(shape, order="F" if fortran_order else "C")
+
+
+def parse_parquet(data: Bytes, name: str) -> EdgeList:
+    """A Parquet table: the columns "source" and "target", or else its first two."""
+    pyarrow, parquet = _pyarrow(name)
+    try:
+        file = parquet.ParquetFile(pyarrow.BufferReader(pyarrow.py_buffer(data)))
+        columns = list(file.schema_arrow.names)
+        if len(columns) < 2:
+            raise InputError(f"{name}: the table has {len(columns)} column(s); an edge table needs two")
+        chosen = ["source", "target"] if {"source", "target"} <= set(columns) else columns[:2]
+        table = file.read(columns=chosen)
+    except InputError:
+        raise
+    except Exception as error:  # pyarrow raises several kinds for a bad file
+        reason = (str(error).splitlines() or [type(error).__name__])[0]
+        raise InputError(f"{name} is not a valid Parquet file: {reason}") from None
+    if table.num_rows == 0:
+        raise InputError(f"{name} has no edges")
+    ends = []
+    for column_name in chosen:
+        column = table.column(column_name)
+        if column.null_count:
+            raise InputError(
+                f"{name}: the column {column_name!r} has {column.null_count} missing values, "
+                "which cannot be node labels"
+            )
+        ends.append(column.combine_chunks())
+    try:
+        indexed = _index_arrow(pyarrow, *ends)
+    except ValueError as error:
+        raise InputError(f"{name}: {error}") from None
+    return _edge_list(indexed, name, "Parquet", len(columns) > 2)
+
+
+def _pyarrow(name: str) -> tuple[Any, Any]:
+    try:
+        return import_module("pyarrow"), import_module("pyarrow.parquet")
+    except ImportError:
+        raise InputError(f"{name} is a Parquet file, which is read with pyarrow: pip install 'zyrt[pyarrow]'") from None
+
+
+def _index_arrow(pyarrow: Any, sources: Any, targets: Any) -> IndexedEdges:
+    """Dense ids for two columns of labels: text numbered by pyarrow's
+    dictionary encoding (which numbers values in order of first appearance)
+    over the interleaved ends, anything else as an array of labels."""
+    types = pyarrow.types
+    if all(types.is_string(end.type) or types.is_large_string(end.type) for end in (sources, targets)):
+        both = pyarrow.concat_arrays([end.cast(pyarrow.large_string()) for end in (sources, targets)])
+        rows = len(sources)
+        interleaved = both.take(pyarrow.array(np.arange(2 * rows).reshape(2, rows).T.reshape(-1)))
+        encoded = interleaved.dictionary_encode()
+        edges = encoded.indices.to_numpy().astype(np.int32).reshape(-1, 2)
+        return IndexedEdges(edges, encoded.dictionary.to_pylist())
+    columns = [end.to_numpy(zero_copy_only=False) for end in (sources, targets)]
+    if columns[0].dtype != columns[1].dtype:
+        dtype = np.result_type(*columns)
+        columns = [column.astype(dtype if dtype.kind in "iuf" else object) for column in columns]
+    return index_label_array(np.column_stack(columns))
+
+
+def _edge_list(indexed: IndexedEdges, name: str, file_format: str, extra_columns: bool) -> EdgeList:
+    labels: Any = indexed.labels
+    if not isinstance(labels, np.ndarray) or labels.dtype.kind not in "iu":
+        labels = _native.TextLabels([label if isinstance(label, str) else str(label) for label in labels])
+    return EdgeList(name, indexed.edges, labels, has_extra_columns=extra_columns, format=file_format)
