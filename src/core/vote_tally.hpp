@@ -8,14 +8,16 @@
 //
 // That walk order is needed only when the largest total is shared, so the
 // totals live in a dense array indexed by label (one per node, reused for
-// every visit) and the hash map is filled only to break such a tie. Each
-// label's total sums its votes in the order they came, so it is the same
-// double as in a vote table.
+// every visit), and only such a tie asks for the walk: from SmallTableWalk
+// for a table of a few labels, from a filled hash map beyond. Each label's
+// total sums its votes in the order they came, so it is the same double as in
+// a vote table.
 
 #include <cstddef>
 #include <vector>
 
 #include "int_hash_map.hpp"
+#include "small_table_walk.hpp"
 
 namespace zyrt {
 
@@ -61,10 +63,13 @@ public:
 
 private:
     Label first_in_walk_order_with(double top_total) {
+        const auto holds_top = [&](Label label) { return totals_[label] == top_total; };
+        if (voted_count_ <= SmallTableWalk::kMaxKeys)
+            return SmallTableWalk::first_picked(first_voted_.data(), voted_count_, holds_top);
         walk_order_.clear();  // walks exactly like a new table
         for (std::size_t i = 0; i < voted_count_; ++i) walk_order_.find_or_insert(first_voted_[i]);
         for (const auto& entry : walk_order_)
-            if (totals_[entry.first] == top_total) return entry.first;
+            if (holds_top(entry.first)) return entry.first;
         return -1;  // unreachable: some label holds the top total
     }
 
