@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "detection.hpp"
+#include "result_walk_order.hpp"
 
 namespace zyrt {
 
@@ -31,25 +32,27 @@ namespace {
 // node then gets the root of its tree.
 // Each decision reads only the model, so nodes are visited in id order, which
 // walks the model's arrays front to back.
-std::vector<NodeId> seed_roots(const ZYRT_Core& model) {
+std::vector<NodeId> seed_roots(const ZYRT_Core& model, CheckpointPacer& pacer) {
     std::vector<NodeId> parent(static_cast<std::size_t>(model.node_count));
     std::iota(parent.begin(), parent.end(), 0);
+    const double* const similarities = model.similarity.values().data();
     for (NodeId m = 0; m < model.node_count; ++m) {
-        const std::vector<NodeId>& list = model.neighbors[m];
+        const NeighborList list = model.neighbors[m];
         if (list.empty()) continue;
-        // Entries are the distinct ids in ascending order; a repeated id cannot
-        // beat itself under the strict test, so one pass over them suffices.
-        const SimilarityMap& row = model.similarity[m];
-        NodeId best = row.begin()->first;
-        double best_similarity = row.begin()->second;
-        for (const auto& [k, s] : row) {
-            if (s > best_similarity) {
-                best = k;
-                best_similarity = s;
+        // Entries ascend by id, so under the strict test the first of equal
+        // similarities stays: the smallest id.
+        const double* const row = similarities + model.neighbors.first_entry(m);
+        NodeId best = list[0];
+        double best_similarity = row[0];
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            if (row[i] > best_similarity) {
+                best = list[i];
+                best_similarity = row[i];
             }
         }
         if (best_similarity > model.similarity_threshold && precedes(model.strength, best, m))
             parent[m] = best;
+        pacer.work(list.size());
     }
     // Links always lead to an earlier node in the strength order, so no walk cycles.
     for (std::size_t i = 0; i < parent.size(); ++i) {
@@ -60,37 +63,59 @@ std::vector<NodeId> seed_roots(const ZYRT_Core& model) {
     return parent;
 }
 
-// Communities numbered 0, 1, ... in the order of their smallest node id. The
-// numbering table is only ever searched by key, so a dense array indexed by
-// label serves; the result map is walked, so it is the IntHashMap.
-CommunityMap number_communities(const std::vector<NodeId>& labels) {
+// Communities numbered 0, 1, ... in the order of their smallest node id,
+// written over the labels. The numbering table is only ever searched by key,
+// so a dense array indexed by label serves.
+void number_in_place(std::vector<NodeId>& labels) {
     std::vector<std::int32_t> number_of_label(labels.size(), -1);
-    CommunityMap result;
-    result.reserve_entries(labels.size());
     std::int32_t next = 0;
-    for (std::size_t v = 0; v < labels.size(); ++v) {
-        std::int32_t& number = number_of_label[labels[v]];
+    for (NodeId& label : labels) {
+        std::int32_t& number = number_of_label[label];
         if (number == -1) number = next++;
-        result.find_or_insert(static_cast<NodeId>(v)) = number;
+        label = number;
     }
+}
+
+// The result map is walked, so it is the IntHashMap itself, filled in
+// ascending node order.
+CommunityMap community_map(const std::vector<std::int32_t>& community) {
+    CommunityMap result;
+    result.reserve_entries(community.size());
+    for (std::size_t v = 0; v < community.size(); ++v) result.find_or_insert(static_cast<NodeId>(v)) = community[v];
     return result;
 }
 
 }  // namespace
 
-Detection detect_labels(const ZYRT_Core& model, std::int32_t max_iter) {
+Detection detect_labels(const ZYRT_Core& model, std::int32_t max_iter, const Checkpoint& checkpoint) {
+    CheckpointPacer pacer(checkpoint);
     const std::vector<NodeId> order = strength_order(model.strength);
-    Detection detection{seed_roots(model), 0};
+    pacer.reach();
+    Detection detection{seed_roots(model, pacer), 0};
+    pacer.reach();
     if (max_iter >= 1) {
         const std::vector<NodeId> sweep_order(order.rbegin(), order.rend());
-        detection.sweeps = propagate_labels(model, detection.labels, sweep_order, max_iter);
+        detection.sweeps = propagate_labels(model, detection.labels, sweep_order, max_iter, pacer);
     }
     return detection;
 }
 
 CommunityMap ZYRT_Core::fit_predict(std::int32_t max_iter) const {
     if (node_count == 0) return CommunityMap();
-    return number_communities(detect_labels(*this, max_iter).labels);
+    std::vector<NodeId> labels = detect_labels(*this, max_iter).labels;
+    number_in_place(labels);
+    return community_map(labels);
+}
+
+CommunityArrays ZYRT_Core::fit_predict_arrays(std::int32_t max_iter, const Checkpoint& checkpoint) const {
+    CommunityArrays result;
+    if (node_count == 0) return result;
+    Detection detection = detect_labels(*this, max_iter, checkpoint);
+    number_in_place(detection.labels);
+    result.community = std::move(detection.labels);
+    result.sweeps = detection.sweeps;
+    result.walk_order = ascending_fill_walk_order(node_count);
+    return result;
 }
 
 }  // namespace zyrt
