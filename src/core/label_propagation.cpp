@@ -78,13 +78,29 @@ std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& label
             undecided[w] = 0;
             const std::uint64_t begin = model.neighbors.first_entry(static_cast<std::size_t>(w));
             const std::uint64_t end = model.neighbors.end_entry(static_cast<std::size_t>(w));
-            if (begin == end) continue;
-            for (std::uint64_t i = begin; i < end; ++i) {
-                const NodeId k = ids[i];
-                const double p = similarities[i] * weights[k];
-                tally.add(labels[k], p);
+            NodeId winner = -1;
+            switch (end - begin) {
+                case 0:
+                    continue;
+                case 1:  // the one neighbour's label, whatever its vote
+                    winner = labels[ids[begin]];
+                    break;
+                case 2: {  // a path's or a ring's nodes: decided without the tally
+                    const NodeId j = ids[begin];
+                    const NodeId k = ids[begin + 1];
+                    const double p = similarities[begin] * weights[j];
+                    const double q = similarities[begin + 1] * weights[k];
+                    winner = VoteTally::winner_of_two(labels[j], p, labels[k], q);
+                    break;
+                }
+                default:
+                    for (std::uint64_t i = begin; i < end; ++i) {
+                        const NodeId k = ids[i];
+                        const double p = similarities[i] * weights[k];
+                        tally.add(labels[k], p);
+                    }
+                    winner = tally.take_winner();
             }
-            const NodeId winner = tally.take_winner();
             if (winner != -1 && winner != labels[w]) {
                 labels[w] = winner;
                 changed = true;

@@ -13,6 +13,7 @@
 // total sums its votes in the order they came, so it is the same double as in
 // a vote table.
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -39,26 +40,32 @@ public:
     }
 
     // The winning label, or -1 when nothing was voted; the tally is empty
-    // again afterwards.
+    // again afterwards. Comparisons of totals go either way at random, so
+    // the top total is found with max and its holders counted, unbranched.
     Label take_winner() {
+        double top = -1.0;
+        for (std::size_t i = 0; i < voted_count_; ++i) top = std::max(top, totals_[first_voted_[i]]);
         Label winner = -1;
-        double winner_total = -1.0;
         std::size_t sharing_the_top = 0;
         for (std::size_t i = 0; i < voted_count_; ++i) {
             const Label label = first_voted_[i];
-            const double total = totals_[label];
-            if (total > winner_total) {
-                winner = label;
-                winner_total = total;
-                sharing_the_top = 1;
-            } else if (total == winner_total) {
-                ++sharing_the_top;
-            }
+            const bool holds_top = totals_[label] == top;
+            sharing_the_top += holds_top;
+            winner = holds_top ? label : winner;
         }
-        if (sharing_the_top > 1) winner = first_in_walk_order_with(winner_total);
+        if (sharing_the_top > 1) winner = first_in_walk_order_with(top);
         for (std::size_t i = 0; i < voted_count_; ++i) totals_[first_voted_[i]] = 0.0;
         voted_count_ = 0;
         return winner;
+    }
+
+    // The winner of exactly two votes, a for label_a and then b for
+    // label_b, as take_winner would decide it, without the tally: one label
+    // takes both; of two labels the larger vote wins, and on equal votes the
+    // second label, which walks first in a table of two.
+    static Label winner_of_two(Label label_a, double a, Label label_b, double b) {
+        if (label_a == label_b) return label_a;
+        return a > b ? label_a : label_b;
     }
 
 private:
