@@ -248,20 +248,25 @@ inline NodeId searched_end(const AdjacencyLists& lists, NodeId u, NodeId v) {
     return lists.length(static_cast<std::size_t>(v)) < lists.length(static_cast<std::size_t>(u)) ? v : u;
 }
 
-// The similarity of edge (u, v).
-double similarity_of_edge(const AdjacencyLists& lists, const std::vector<double>& similarities, NodeId u, NodeId v) {
+// The entry of edge (u, v): u's entry towards v, or v's towards u.
+std::uint64_t entry_of_edge(const AdjacencyLists& lists, NodeId u, NodeId v) {
     const NodeId at = searched_end(lists, u, v);
-    const NodeId other = at == u ? v : u;
     const auto node = static_cast<std::size_t>(at);
-    return similarities[lists.first_entry(node) + position_in_list(lists[node], other)];
+    return lists.first_entry(node) + position_in_list(lists[node], at == u ? v : u);
 }
 
+// The edges' similarities are read in blocks: first every edge's entry is
+// found, each list requested kListAhead edges early and its offsets
+// kOffsetsAhead edges early; then the similarities are read at those
+// entries, each requested kValueAhead edges early. Each stage thereby waits
+// for one kind of read only.
+constexpr std::size_t kEdgeBlock = 512;
 constexpr std::size_t kEdgeOffsetsAhead = 24;
 constexpr std::size_t kEdgeListAhead = 12;
+constexpr std::size_t kValueAhead = 16;
 
 template <typename Edges>
-ZYRT_PREFETCH_INLINE void prefetch_edge_ahead(const Edges& edges, const AdjacencyLists& lists,
-                                              const std::vector<double>& similarities, std::size_t i) {
+ZYRT_PREFETCH_INLINE void prefetch_edge_ahead(const Edges& edges, const AdjacencyLists& lists, std::size_t i) {
     if (i + kEdgeOffsetsAhead < edges.size()) {
         prefetch_object(lists.offsets()[static_cast<std::size_t>(edges.first(i + kEdgeOffsetsAhead))]);
         prefetch_object(lists.offsets()[static_cast<std::size_t>(edges.second(i + kEdgeOffsetsAhead))]);
@@ -270,7 +275,6 @@ ZYRT_PREFETCH_INLINE void prefetch_edge_ahead(const Edges& edges, const Adjacenc
         const auto node = static_cast<std::size_t>(
             searched_end(lists, edges.first(i + kEdgeListAhead), edges.second(i + kEdgeListAhead)));
         prefetch_head(lists[node].begin(), lists[node].end());
-        prefetch_head(similarities.data() + lists.first_entry(node), similarities.data() + lists.end_entry(node));
     }
 }
 
@@ -283,15 +287,22 @@ double threshold_of(const Edges& edges, const AdjacencyLists& lists, const std::
     if (edges.size() == 0) return 0.0;
     double sum = 0.0;
     double sum_of_squares = 0.0;
-    in_blocks(edges.size(), pacer, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            prefetch_edge_ahead(edges, lists, similarities, i);
-            const double x = similarity_of_edge(lists, similarities, edges.first(i), edges.second(i));
+    std::uint64_t entries[kEdgeBlock];
+    for (std::size_t begin = 0; begin < edges.size(); begin += kEdgeBlock) {
+        const std::size_t count = std::min(kEdgeBlock, edges.size() - begin);
+        for (std::size_t j = 0; j < count; ++j) {
+            prefetch_edge_ahead(edges, lists, begin + j);
+            entries[j] = entry_of_edge(lists, edges.first(begin + j), edges.second(begin + j));
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
+            const double x = similarities[entries[j]];
             sum = sum + x;
             const double square = x * x;
             sum_of_squares = sum_of_squares + square;
         }
-    });
+        pacer.work(count);
+    }
     const double count = static_cast<double>(edges.size());
     const double mean = sum / count;
     const double mean_square = mean * mean;
