@@ -17,8 +17,10 @@ inline bool precedes(const std::vector<double>& strength, NodeId u, NodeId v) {
     return strength[u] == strength[v] && u > v;
 }
 
-// All node ids, sorted by the strength order.
+// All node ids, sorted by the strength order; and in reverse, the order in
+// which propagation visits them.
 std::vector<NodeId> strength_order(const std::vector<double>& strength);
+std::vector<NodeId> sweep_order(const std::vector<double>& strength);
 
 // Weighted label propagation: sweeps in sweep_order, rewriting labels in place,
 // until a sweep changes nothing or max_iter (>= 1) sweeps have run. The pacer

@@ -11,19 +11,32 @@
 
 namespace zyrt {
 
-std::vector<NodeId> strength_order(const std::vector<double>& strength) {
+namespace {
+
+// All node ids sorted by the strength order, or by its reverse.
+std::vector<NodeId> sorted_by_strength(const std::vector<double>& strength, bool reversed) {
     // Sorting (strength, id) pairs keeps each comparison's data beside it
     // instead of looking both strengths up in a large array.
     std::vector<std::pair<double, NodeId>> keyed(strength.size());
     for (std::size_t u = 0; u < strength.size(); ++u) keyed[u] = {strength[u], static_cast<NodeId>(u)};
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    const auto precedes_in_order = [](const auto& a, const auto& b) {
         if (a.first > b.first) return true;
         return a.first == b.first && a.second > b.second;
-    });
+    };
+    if (reversed)
+        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) { return precedes_in_order(b, a); });
+    else
+        std::sort(keyed.begin(), keyed.end(), precedes_in_order);
     std::vector<NodeId> order(strength.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
     return order;
 }
+
+}  // namespace
+
+std::vector<NodeId> strength_order(const std::vector<double>& strength) { return sorted_by_strength(strength, false); }
+
+std::vector<NodeId> sweep_order(const std::vector<double>& strength) { return sorted_by_strength(strength, true); }
 
 namespace {
 
@@ -89,13 +102,13 @@ CommunityMap community_map(const std::vector<std::int32_t>& community) {
 
 Detection detect_labels(const ZYRT_Core& model, std::int32_t max_iter, const Checkpoint& checkpoint) {
     CheckpointPacer pacer(checkpoint);
-    const std::vector<NodeId> order = strength_order(model.strength);
-    pacer.reach();
+    // The seed forest needs only the comparison of two nodes, not the order.
     Detection detection{seed_roots(model, pacer), 0};
     pacer.reach();
     if (max_iter >= 1) {
-        const std::vector<NodeId> sweep_order(order.rbegin(), order.rend());
-        detection.sweeps = propagate_labels(model, detection.labels, sweep_order, max_iter, pacer);
+        const std::vector<NodeId> order = sweep_order(model.strength);
+        pacer.reach();
+        detection.sweeps = propagate_labels(model, detection.labels, order, max_iter, pacer);
     }
     return detection;
 }

@@ -2,6 +2,7 @@
 // similarity * log(strength[k] + e); the heaviest total wins, and among equal
 // totals the label met first in the vote table's walk.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +62,9 @@ std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& label
     const NodeId* const ids = model.neighbors.ids().data();
     const double* const similarities = model.similarity.values().data();
 
-    VoteTally tally(labels.size());
+    std::size_t longest_list = 0;
+    for (std::size_t u = 0; u < labels.size(); ++u) longest_list = std::max(longest_list, model.neighbors.length(u));
+    VoteTally tally(labels.size(), longest_list);
     // A node's vote reads only its neighbours' labels: while none of them has
     // changed since the node was last decided, deciding it again would give
     // the label it holds, so it is skipped. Every node is decided in the first

@@ -26,9 +26,12 @@ class VoteTally {
 public:
     using Label = std::int32_t;
 
-    // Labels must lie in 0 .. label_count - 1. Every vote must be positive:
-    // a total of 0.0 marks a label that has had no vote yet.
-    explicit VoteTally(std::size_t label_count) : totals_(label_count, 0.0), first_voted_(label_count + 1) {}
+    // Labels must lie in 0 .. label_count - 1, and at most max_votes votes
+    // come before a decision. Every vote must be positive: a total of 0.0
+    // marks a label that has had no vote yet.
+    VoteTally(std::size_t label_count, std::size_t max_votes)
+        : totals_(label_count, 0.0), first_voted_(max_votes + 1) {}
+    explicit VoteTally(std::size_t label_count) : VoteTally(label_count, label_count) {}
 
     // Without a branch on whether the label is new: that branch goes either
     // way at random, and each wrong guess stalls the memory reads in flight.

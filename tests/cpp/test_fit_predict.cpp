@@ -38,6 +38,7 @@ TEST(StrengthOrder, ComparesStrengthsExactlyThenLargerIdFirst) {
     for (const Case& c : cases) {
         const ZYRT_Core model(c.n, c.edges);
         EXPECT_EQ(zyrt::strength_order(model.strength), c.order);
+        EXPECT_EQ(zyrt::sweep_order(model.strength), std::vector<NodeId>(c.order.rbegin(), c.order.rend()));
     }
 }
 
