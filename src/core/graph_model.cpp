@@ -131,8 +131,9 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, CheckpointPacer& p
     return AdjacencyLists(std::move(offsets), std::move(ids));
 }
 
-// Entries are visited in list order, node after node; the list of the
-// entry kListAhead entries on is requested early, its offsets before that.
+// Entries are visited in list order, node after node, the skipped ones too;
+// the list of the entry kListAhead entries on is requested early, its
+// offsets before that.
 constexpr std::size_t kOffsetsAhead = 16;
 constexpr std::size_t kListAhead = 8;
 
@@ -204,8 +205,8 @@ void fill_similarities(const AdjacencyLists& lists, std::vector<double>& similar
             const NodeId v = list[at];
             std::size_t run_end = at + 1;
             while (run_end < list.size() && list[run_end] == v) ++run_end;
+            prefetch_pair_ahead(lists, node, base + at);
             if (v >= node) {
-                prefetch_pair_ahead(lists, node, base + at);
                 const NeighborList other = lists[static_cast<std::size_t>(v)];
                 std::int32_t common = 0;
                 if (u_dense && dense.has(v)) {
@@ -228,7 +229,7 @@ void fill_similarities(const AdjacencyLists& lists, std::vector<double>& similar
                 if (v > node) {
                     // v's list holds u as often as u's list holds v.
                     double* mirror = similarities.data() + lists.first_entry(static_cast<std::size_t>(v)) +
-                                           position_in_list(other, node);
+                                     position_in_list(other, node);
                     for (std::size_t i = at; i < run_end; ++i) *mirror++ = s;
                 }
             }
