@@ -53,4 +53,25 @@ TEST(ResultWalkOrder, DisplacedKeysBeyondThe25thCount) {
     }
 }
 
+// At the 27th count fourteen keys in a row pass the count and walk before
+// 0 .. 13, beside the keys displaced at the 25th and 26th counts. Checked
+// against the map itself, which takes about 7 GB and a minute, so the test
+// runs only on request (--gtest_also_run_disabled_tests).
+TEST(ResultWalkOrder, DISABLED_MatchesTheMapAtThe27thCount) {
+    constexpr std::int32_t c27 = 210719881;
+    zyrt::IntHashMap<std::int32_t> map;
+    map.reserve_entries(static_cast<std::size_t>(c27) + 20);
+    auto expect_walk_without_map = [&map] {
+        const Keys expected = zyrt::ascending_fill_walk_order(static_cast<std::int32_t>(map.size()));
+        auto it = map.begin();
+        for (std::size_t i = 0; i < expected.size(); ++i, ++it) ASSERT_EQ((*it).first, expected[i]) << "position " << i;
+        ASSERT_TRUE(it == map.end());
+    };
+    std::int32_t key = 0;
+    for (const std::int32_t n : {c27, c27 + 7, c27 + 14, c27 + 16}) {
+        for (; key < n; ++key) map.find_or_insert(key);
+        expect_walk_without_map();
+    }
+}
+
 }  // namespace
