@@ -65,25 +65,27 @@ void in_blocks(std::size_t count, CheckpointPacer& pacer, Body body) {
 
 // Everything that cannot be built is refused here, before any allocation.
 template <typename Edges>
-void check_input(NodeId n, const Edges& edges) {
+void check_input(NodeId n, const Edges& edges, CheckpointPacer& pacer) {
     // Thrown by hand: the standard library words its own length errors differently.
     if (n < 0) throw std::length_error("vector");
     if (edges.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("vector");  // edge_count could not hold the count
 
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        const NodeId u = edges.first(i);
-        const NodeId v = edges.second(i);
-        if (u >= 0 && u < n && v >= 0 && v < n) continue;
-        std::string message = "edge " + std::to_string(i) + " is (" + std::to_string(u) + ", " +
-                              std::to_string(v) + "), but ";
-        if (n == 0)
-            message += "the graph has no nodes (n = 0)";
-        else
-            message += "node ids must lie in 0 .. " + std::to_string(n - 1) + " (n = " +
-                       std::to_string(n) + ")";
-        throw std::invalid_argument(message);
-    }
+    in_blocks(edges.size(), pacer, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const NodeId u = edges.first(i);
+            const NodeId v = edges.second(i);
+            if (u >= 0 && u < n && v >= 0 && v < n) continue;
+            std::string message = "edge " + std::to_string(i) + " is (" + std::to_string(u) + ", " +
+                                  std::to_string(v) + "), but ";
+            if (n == 0)
+                message += "the graph has no nodes (n = 0)";
+            else
+                message += "node ids must lie in 0 .. " + std::to_string(n - 1) + " (n = " +
+                           std::to_string(n) + ")";
+            throw std::invalid_argument(message);
+        }
+    });
 }
 
 // Every edge end at its node, each list sorted: two counting passes and a
@@ -320,8 +322,8 @@ double threshold_of(const Edges& edges, const AdjacencyLists& lists, const std::
 
 template <typename Edges>
 ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const Checkpoint& checkpoint) {
-    check_input(n, edges);
     CheckpointPacer pacer(checkpoint);
+    check_input(n, edges, pacer);
 
     Draft model;
     model.node_count = n;
