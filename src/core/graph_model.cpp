@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <cstdio>
 #include "checkpoint.hpp"
 #include "multiset_intersection.hpp"
 #include "prefetch.hpp"
