@@ -96,6 +96,21 @@ def cases(quick: bool):
     yield "star-high-hub-triangles", hub + 1, (
         [(hub, leaf) for leaf in range(hub)] + [(leaf, leaf + 1) for leaf in range(0, hub - 1, 2)])
 
+    # Ties everywhere: every inner node of a path hears two equal votes.
+    yield "path-100000", 100_000, [(i, i + 1) for i in range(99_999)]
+    # Dense lists, counted as bitsets: a clique, two overlapping cliques, and
+    # a clique whose pairs come twice (repeats, so no bitsets) with self-loops.
+    yield "clique-300", 300, [(i, j) for i in range(300) for j in range(i + 1, 300)]
+    yield "overlapping-cliques-2x200", 300, (
+        [(i, j) for i in range(200) for j in range(i + 1, 200)] +
+        [(j, i) for i in range(100, 300) for j in range(max(i + 1, 200), 300)] +
+        [(i, j) for i in range(100, 200) for j in range(200, 300) if (i + j) % 3])
+    yield "doubled-clique-150-loops", 150, (
+        [(i, j) for i in range(150) for j in range(i + 1, 150)] * 2 + [(i, i) for i in range(0, 150, 7)])
+    if not quick:
+        yield "path-2000000", 2_000_000, [(i, i + 1) for i in range(1_999_999)]
+        yield "clique-3000", 3000, [(i, j) for i in range(3000) for j in range(i + 1, 3000)]
+
     import graphs  # numpy is needed only here, in the driving interpreter
 
     generated = [graphs.grid(30, 40), graphs.grid(400, 500),

@@ -1,22 +1,25 @@
 // Times the native core alone on one graph, without Python: construction,
 // fit_predict, the number of propagation sweeps, the nanoseconds per
-// adjacency entry per sweep, and the heap bytes the built model holds.
+// adjacency entry per sweep, the bytes the built model holds, and the peak
+// resident memory of the package's path (construction straight from the
+// int32 edge array, then detection with the result as arrays).
 //
-//   core_profile GRAPH.i32 [REPEATS]
+//   core_profile GRAPH.i32 [REPEATS] [--pairs]
 //
 // GRAPH.i32 holds int32 values: the node count, then u0 v0 u1 v1 ... .
+// --pairs builds from a vector of pairs instead, as _zyrt_core does.
 // Prints one JSON object.
 
-#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "detection.hpp"
@@ -36,64 +39,97 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+std::size_t peak_resident_bytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+// The whole file as int32 values, read straight into one array.
+std::vector<std::int32_t> read_values(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return {};
+    std::fseek(file, 0, SEEK_END);
+    const long bytes = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::vector<std::int32_t> values(static_cast<std::size_t>(bytes) / sizeof(std::int32_t));
+    const std::size_t read = std::fread(values.data(), sizeof(std::int32_t), values.size(), file);
+    std::fclose(file);
+    if (read != values.size()) return {};
+    return values;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s GRAPH.i32 [REPEATS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s GRAPH.i32 [REPEATS] [--pairs]\n", argv[0]);
         return 2;
     }
-    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    int repeats = 3;
+    bool pairs = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pairs") == 0)
+            pairs = true;
+        else
+            repeats = std::max(1, std::atoi(argv[i]));
+    }
 
-    std::ifstream file(argv[1], std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.eof() && !file.good()) {
+    const std::size_t resident_at_start = peak_resident_bytes();
+    std::vector<std::int32_t> values = read_values(argv[1]);
+    if (values.empty()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    std::vector<std::int32_t> values(bytes.size() / sizeof(std::int32_t));
-    std::copy(bytes.begin(), bytes.begin() + values.size() * sizeof(std::int32_t),
-              reinterpret_cast<char*>(values.data()));
-    bytes = std::vector<char>();
-    const zyrt::NodeId nodes = values.at(0);
-    std::vector<zyrt::Edge> edges((values.size() - 1) / 2);
-    for (std::size_t i = 0; i < edges.size(); ++i) edges[i] = {values[1 + 2 * i], values[2 + 2 * i]};
-    values = std::vector<std::int32_t>();
+    const zyrt::NodeId nodes = values[0];
+    const std::size_t edge_count = (values.size() - 1) / 2;
+    const zyrt::EdgeArray array(values.data() + 1, values.data() + 2, edge_count, 2);
+    std::vector<zyrt::Edge> edge_pairs;
+    if (pairs) {
+        edge_pairs.resize(edge_count);
+        for (std::size_t i = 0; i < edge_count; ++i) edge_pairs[i] = {values[1 + 2 * i], values[2 + 2 * i]};
+        values = std::vector<std::int32_t>();
+    }
 
     std::vector<double> construct_seconds;
+    std::vector<double> arrays_seconds;
     std::vector<double> fit_seconds;
     std::size_t model_bytes = 0;
+    std::size_t package_peak = 0;
     std::int32_t sweeps = 0;
-    std::int64_t adjacency_entries = 0;
+    std::size_t adjacency_entries = 0;
     for (int run = 0; run < repeats; ++run) {
-        malloc_trim(0);
-        const std::size_t heap_before = heap_in_use();
         const Clock::time_point started = Clock::now();
-        auto model = std::make_unique<zyrt::ZYRT_Core>(nodes, edges);
+        auto model = pairs ? std::make_unique<zyrt::ZYRT_Core>(nodes, edge_pairs)
+                           : std::make_unique<zyrt::ZYRT_Core>(nodes, array);
         construct_seconds.push_back(seconds_since(started));
-        model_bytes = heap_in_use() - heap_before;
+        model_bytes = model->model_bytes();
+        adjacency_entries = model->neighbors.entry_count();
+
+        const Clock::time_point arrays_started = Clock::now();
+        const zyrt::CommunityArrays arrays = model->fit_predict_arrays(50);
+        arrays_seconds.push_back(seconds_since(arrays_started));
+        sweeps = arrays.sweeps;
+        package_peak = std::max(package_peak, peak_resident_bytes());
 
         const Clock::time_point fit_started = Clock::now();
         const zyrt::CommunityMap result = model->fit_predict(50);
         fit_seconds.push_back(seconds_since(fit_started));
-
-        if (run == 0) {
-            sweeps = zyrt::detect_labels(*model, 50).sweeps;
-            adjacency_entries = 0;
-            for (const auto& list : model->neighbors) adjacency_entries += static_cast<std::int64_t>(list.size());
-        }
     }
 
     const double fit = median(fit_seconds);
-    const double per_entry_sweep =
-        sweeps > 0 && adjacency_entries > 0 ? fit * 1e9 / (static_cast<double>(sweeps) * adjacency_entries) : 0.0;
+    const double per_entry_sweep = sweeps > 0 && adjacency_entries > 0
+                                       ? fit * 1e9 / (static_cast<double>(sweeps) * adjacency_entries)
+                                       : 0.0;
+    const double per_edge = edge_count > 0 ? 1.0 / static_cast<double>(edge_count) : 0.0;
+    const std::size_t package_bytes = package_peak - resident_at_start;
     std::printf(
-        "{\"nodes\": %d, \"edges\": %zu, \"adjacency_entries\": %lld, \"construct_s\": %.6f, "
-        "\"fit_predict_s\": %.6f, \"sweeps\": %d, \"ns_per_entry_sweep\": %.3f, \"model_bytes\": %zu, "
-        "\"model_bytes_per_edge\": %.2f}\n",
-        nodes, edges.size(), static_cast<long long>(adjacency_entries), median(construct_seconds), fit, sweeps,
-        per_entry_sweep, model_bytes, edges.empty() ? 0.0 : static_cast<double>(model_bytes) / edges.size());
+        "{\"nodes\": %d, \"edges\": %zu, \"adjacency_entries\": %zu, \"input\": \"%s\", \"construct_s\": %.6f, "
+        "\"fit_predict_s\": %.6f, \"fit_predict_arrays_s\": %.6f, \"sweeps\": %d, \"ns_per_entry_sweep\": %.3f, "
+        "\"model_bytes\": %zu, \"model_bytes_per_edge\": %.2f, \"peak_resident_to_arrays_bytes\": %zu, "
+        "\"peak_resident_to_arrays_bytes_per_edge\": %.2f}\n",
+        nodes, edge_count, adjacency_entries, pairs ? "pairs" : "int32 array", median(construct_seconds), fit,
+        median(arrays_seconds), sweeps, per_entry_sweep, model_bytes, static_cast<double>(model_bytes) * per_edge,
+        package_bytes, static_cast<double>(package_bytes) * per_edge);
     return 0;
 }

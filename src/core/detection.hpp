@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "checkpoint.hpp"
 #include "zyrt_core.hpp"
 
 namespace zyrt {
@@ -16,14 +17,17 @@ inline bool precedes(const std::vector<double>& strength, NodeId u, NodeId v) {
     return strength[u] == strength[v] && u > v;
 }
 
-// All node ids, sorted by the strength order.
+// All node ids, sorted by the strength order; and in reverse, the order in
+// which propagation visits them.
 std::vector<NodeId> strength_order(const std::vector<double>& strength);
+std::vector<NodeId> sweep_order(const std::vector<double>& strength);
 
 // Weighted label propagation: sweeps in sweep_order, rewriting labels in place,
-// until a sweep changes nothing or max_iter (>= 1) sweeps have run. Returns
-// the number of sweeps run.
+// until a sweep changes nothing or max_iter (>= 1) sweeps have run. The pacer
+// is reached after every sweep. Returns the number of sweeps run.
 std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
-                              const std::vector<NodeId>& sweep_order, std::int32_t max_iter);
+                              const std::vector<NodeId>& sweep_order, std::int32_t max_iter,
+                              CheckpointPacer& pacer);
 
 // The final label of every node (a node id) and the number of propagation
 // sweeps that produced them; fit_predict numbers these labels.
@@ -31,6 +35,6 @@ struct Detection {
     std::vector<NodeId> labels;
     std::int32_t sweeps = 0;
 };
-Detection detect_labels(const ZYRT_Core& model, std::int32_t max_iter);
+Detection detect_labels(const ZYRT_Core& model, std::int32_t max_iter, const Checkpoint& checkpoint = nullptr);
 
 }  // namespace zyrt

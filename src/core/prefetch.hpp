@@ -29,6 +29,17 @@ ZYRT_PREFETCH_INLINE void prefetch_range(const T* begin, const T* end) {
 #endif
 }
 
+// The first few cache lines of [begin, end): enough for a short list, and
+// the start of a long one, which the hardware's own prefetching follows.
+constexpr std::size_t kHeadLines = 8;
+
+template <typename T>
+ZYRT_PREFETCH_INLINE void prefetch_head(const T* begin, const T* end) {
+    const char* const start = reinterpret_cast<const char*>(begin);
+    const auto bytes = static_cast<std::size_t>(reinterpret_cast<const char*>(end) - start);
+    prefetch_range(start, start + (bytes < kHeadLines * kCacheLine ? bytes : kHeadLines * kCacheLine));
+}
+
 template <typename T>
 ZYRT_PREFETCH_INLINE void prefetch_object(const T& object) {
     prefetch_range(&object, &object + 1);

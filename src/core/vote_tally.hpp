@@ -8,14 +8,17 @@
 //
 // That walk order is needed only when the largest total is shared, so the
 // totals live in a dense array indexed by label (one per node, reused for
-// every visit) and the hash map is filled only to break such a tie. Each
-// label's total sums its votes in the order they came, so it is the same
-// double as in a vote table.
+// every visit), and only such a tie asks for the walk: from SmallTableWalk
+// for a table of a few labels, from a filled hash map beyond. Each label's
+// total sums its votes in the order they came, so it is the same double as in
+// a vote table.
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 #include "int_hash_map.hpp"
+#include "small_table_walk.hpp"
 
 namespace zyrt {
 
@@ -23,9 +26,12 @@ class VoteTally {
 public:
     using Label = std::int32_t;
 
-    // Labels must lie in 0 .. label_count - 1. Every vote must be positive:
-    // a total of 0.0 marks a label that has had no vote yet.
-    explicit VoteTally(std::size_t label_count) : totals_(label_count, 0.0), first_voted_(label_count + 1) {}
+    // Labels must lie in 0 .. label_count - 1, and at most max_votes votes
+    // come before a decision. Every vote must be positive: a total of 0.0
+    // marks a label that has had no vote yet.
+    VoteTally(std::size_t label_count, std::size_t max_votes)
+        : totals_(label_count, 0.0), first_voted_(max_votes + 1) {}
+    explicit VoteTally(std::size_t label_count) : VoteTally(label_count, label_count) {}
 
     // Without a branch on whether the label is new: that branch goes either
     // way at random, and each wrong guess stalls the memory reads in flight.
@@ -37,34 +43,43 @@ public:
     }
 
     // The winning label, or -1 when nothing was voted; the tally is empty
-    // again afterwards.
+    // again afterwards. Comparisons of totals go either way at random, so
+    // the top total is found with max and its holders counted, unbranched.
     Label take_winner() {
+        double top = -1.0;
+        for (std::size_t i = 0; i < voted_count_; ++i) top = std::max(top, totals_[first_voted_[i]]);
         Label winner = -1;
-        double winner_total = -1.0;
         std::size_t sharing_the_top = 0;
         for (std::size_t i = 0; i < voted_count_; ++i) {
             const Label label = first_voted_[i];
-            const double total = totals_[label];
-            if (total > winner_total) {
-                winner = label;
-                winner_total = total;
-                sharing_the_top = 1;
-            } else if (total == winner_total) {
-                ++sharing_the_top;
-            }
+            const bool holds_top = totals_[label] == top;
+            sharing_the_top += holds_top;
+            winner = holds_top ? label : winner;
         }
-        if (sharing_the_top > 1) winner = first_in_walk_order_with(winner_total);
+        if (sharing_the_top > 1) winner = first_in_walk_order_with(top);
         for (std::size_t i = 0; i < voted_count_; ++i) totals_[first_voted_[i]] = 0.0;
         voted_count_ = 0;
         return winner;
     }
 
+    // The winner of exactly two votes, a for label_a and then b for
+    // label_b, as take_winner would decide it, without the tally: one label
+    // takes both; of two labels the larger vote wins, and on equal votes the
+    // second label, which walks first in a table of two.
+    static Label winner_of_two(Label label_a, double a, Label label_b, double b) {
+        if (label_a == label_b) return label_a;
+        return a > b ? label_a : label_b;
+    }
+
 private:
     Label first_in_walk_order_with(double top_total) {
+        const auto holds_top = [&](Label label) { return totals_[label] == top_total; };
+        if (voted_count_ <= SmallTableWalk::kMaxKeys)
+            return SmallTableWalk::first_picked(first_voted_.data(), voted_count_, holds_top);
         walk_order_.clear();  // walks exactly like a new table
         for (std::size_t i = 0; i < voted_count_; ++i) walk_order_.find_or_insert(first_voted_[i]);
         for (const auto& entry : walk_order_)
-            if (totals_[entry.first] == top_total) return entry.first;
+            if (holds_top(entry.first)) return entry.first;
         return -1;  // unreachable: some label holds the top total
     }
 

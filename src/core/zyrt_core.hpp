@@ -5,41 +5,85 @@
 // changes it afterwards (every field is const), so any number of threads may
 // run fit_predict on one object at once.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
+#include "adjacency.hpp"
 #include "int_hash_map.hpp"
-#include "similarity_map.hpp"
 
 namespace zyrt {
 
-using NodeId = std::int32_t;
 using Edge = std::pair<NodeId, NodeId>;
 using CommunityMap = IntHashMap<std::int32_t>;
 
+// Called now and then during a long construction or detection (every few
+// milliseconds of work, and between phases). It may throw to stop the work:
+// the exception propagates and everything built so far is released.
+using Checkpoint = std::function<void()>;
+
+// Edges read in place from 32-bit ids: edge i is (first[i * stride],
+// second[i * stride]). An (m, 2) row-major array is {data, data + 1, m, 2};
+// two columns of their own are {u, v, m, 1}.
+struct EdgeArray {
+    // No default: an empty brace list then still means an empty edge vector.
+    EdgeArray(const std::int32_t* first_ids, const std::int32_t* second_ids, std::size_t edge_count,
+              std::size_t edge_stride)
+        : first(first_ids), second(second_ids), count(edge_count), stride(edge_stride) {}
+
+    const std::int32_t* first;
+    const std::int32_t* second;
+    std::size_t count;
+    std::size_t stride;
+};
+
+// fit_predict's result as arrays: community[v] is node v's community number,
+// walk_order lists the node ids in the order fit_predict's map walks them
+// (n - 1 down to 0, except for very large n), and sweeps is the number of
+// propagation sweeps that ran.
+struct CommunityArrays {
+    std::vector<std::int32_t> community;
+    std::vector<NodeId> walk_order;
+    std::int32_t sweeps = 0;
+};
+
 class ZYRT_Core {
 public:
-    // Throws std::length_error("vector") for a negative n or more than
-    // 2^31 - 1 edges, std::invalid_argument for an endpoint outside 0 .. n - 1
-    // (before anything is built), and std::bad_alloc when memory runs out.
+    // Both constructors throw std::length_error("vector") for a negative n or
+    // more than 2^31 - 1 edges, std::invalid_argument for an endpoint outside
+    // 0 .. n - 1 (before anything is built), and std::bad_alloc when memory
+    // runs out.
     ZYRT_Core(NodeId n, const std::vector<Edge>& edges);
+    ZYRT_Core(NodeId n, const EdgeArray& edges, const Checkpoint& checkpoint = nullptr);
+
+    // The fields refer to one another: the object stays where it was built.
+    ZYRT_Core(const ZYRT_Core&) = delete;
+    ZYRT_Core& operator=(const ZYRT_Core&) = delete;
 
     // Node id -> community number for every node, walking n - 1 down to 0.
     // max_iter < 1 runs no propagation sweep.
     CommunityMap fit_predict(std::int32_t max_iter) const;
 
+    // The same result as fit_predict, as arrays.
+    CommunityArrays fit_predict_arrays(std::int32_t max_iter, const Checkpoint& checkpoint = nullptr) const;
+
+    // Heap bytes the model holds.
+    std::size_t model_bytes() const;
+
     const std::int32_t node_count;
     const std::int32_t edge_count;
-    const std::vector<std::vector<NodeId>> neighbors;  // each sorted ascending
-    const std::vector<std::int32_t> degree;
-    const std::vector<SimilarityMap> similarity;  // keys: the distinct ids of neighbors[u]
+    const AdjacencyLists neighbors;  // neighbors[u]: u's list, ascending
+    const DegreeView degree;         // degree[u]: the length of neighbors[u]
+    const SimilarityRows similarity;  // similarity[u]: by position in neighbors[u], or by id
     const std::vector<double> strength;
     const double similarity_threshold;
 
 private:
     struct Draft;  // the fields as construction assembles them
-    static Draft build(NodeId n, const std::vector<Edge>& edges);
+    template <typename Edges>
+    static Draft build(NodeId n, const Edges& edges, const Checkpoint& checkpoint);
     explicit ZYRT_Core(Draft&& draft);
 };
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zyrt_core.hpp"
@@ -31,9 +33,53 @@ using Lists = std::vector<std::vector<NodeId>>;
 }
 
 double sim(const ZYRT_Core& model, NodeId u, NodeId v) {
-    const auto found = model.similarity[u].find(v);
-    EXPECT_NE(found, model.similarity[u].end()) << "no similarity entry " << u << " -> " << v;
-    return found == model.similarity[u].end() ? std::nan("") : found->second;
+    const double* found = model.similarity[u].find(v);
+    EXPECT_NE(found, nullptr) << "no similarity entry " << u << " -> " << v;
+    return found == nullptr ? std::nan("") : *found;
+}
+
+Lists lists_of(const ZYRT_Core& model) {
+    Lists lists;
+    for (std::size_t u = 0; u < model.neighbors.size(); ++u)
+        lists.emplace_back(model.neighbors[u].begin(), model.neighbors[u].end());
+    return lists;
+}
+
+std::vector<std::int32_t> degrees_of(const ZYRT_Core& model) {
+    std::vector<std::int32_t> degrees;
+    for (std::size_t u = 0; u < model.degree.size(); ++u) degrees.push_back(model.degree[u]);
+    return degrees;
+}
+
+// Node u's similarities as a map would hold them: one entry per distinct
+// neighbour id, ascending, read by position along the list.
+std::vector<std::pair<NodeId, double>> similarity_entries(const ZYRT_Core& model, NodeId u) {
+    std::vector<std::pair<NodeId, double>> entries;
+    const auto list = model.neighbors[u];
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (i == 0 || list[i] != list[i - 1]) entries.emplace_back(list[i], model.similarity[u].at(i));
+    return entries;
+}
+
+// (c + 1) / (union + 1), with c the size of the lists' multiset
+// intersection by a plain merge walk.
+double merge_walk_similarity(const ZYRT_Core& model, NodeId u, NodeId v) {
+    const auto a = model.neighbors[u];
+    const auto b = model.neighbors[v];
+    std::int32_t common = 0;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] < b[j]) {
+            ++i;
+        } else if (a[i] > b[j]) {
+            ++j;
+        } else {
+            ++common;
+            ++i;
+            ++j;
+        }
+    }
+    const std::int64_t union_count = static_cast<std::int64_t>(a.size() + b.size()) - common;
+    return (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
 }
 
 // Fields that every built model must satisfy whatever its input.
@@ -44,15 +90,22 @@ void expect_invariants(const ZYRT_Core& model) {
     ASSERT_EQ(model.similarity.size(), n);
     ASSERT_EQ(model.strength.size(), n);
     for (std::size_t u = 0; u < n; ++u) {
-        const auto& list = model.neighbors[u];
+        const auto list = model.neighbors[u];
         EXPECT_EQ(model.degree[u], static_cast<std::int32_t>(list.size()));
         EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
-        std::vector<NodeId> distinct(list);
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        EXPECT_EQ(model.similarity[u].size(), distinct.size());
-        for (const NodeId v : distinct) {
-            const double s = sim(model, static_cast<NodeId>(u), v);
-            EXPECT_TRUE(same_bits(s, sim(model, v, static_cast<NodeId>(u))));
+        ASSERT_EQ(model.similarity[u].size(), list.size());
+        double sum = 0.0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_TRUE(same_bits(model.similarity[u].at(i), merge_walk_similarity(model, static_cast<NodeId>(u), list[i])))
+                << u << " -> " << list[i];
+            sum = sum + model.similarity[u].at(i);
+        }
+        EXPECT_TRUE(same_bits(model.strength[u], sum)) << "strength of " << u;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            // Every entry, a repeated id's too, holds the similarity found by id.
+            const double s = model.similarity[u].at(i);
+            EXPECT_TRUE(same_bits(s, sim(model, static_cast<NodeId>(u), list[i])));
+            EXPECT_TRUE(same_bits(s, sim(model, list[i], static_cast<NodeId>(u))));
             EXPECT_GT(s, 0.0);
             EXPECT_LE(s, 1.0);
         }
@@ -101,8 +154,8 @@ TEST(GraphModel, EmptyGraphs) {
 
     const ZYRT_Core isolated(3, {});
     expect_invariants(isolated);
-    EXPECT_EQ(isolated.neighbors, Lists(3));
-    EXPECT_EQ(isolated.degree, std::vector<std::int32_t>(3, 0));
+    EXPECT_EQ(lists_of(isolated), Lists(3));
+    EXPECT_EQ(degrees_of(isolated), std::vector<std::int32_t>(3, 0));
     for (const double s : isolated.strength) EXPECT_TRUE(same_bits(s, 0.0));
     EXPECT_TRUE(same_bits(isolated.similarity_threshold, 0.0));
 }
@@ -120,7 +173,7 @@ TEST(GraphModel, OneEdgeHasZeroVarianceSoTheThresholdIsTheMean) {
 TEST(GraphModel, SelfLoopCountsTwiceAndIsFullySimilar) {
     const ZYRT_Core model(1, {{0, 0}});
     expect_invariants(model);
-    EXPECT_EQ(model.neighbors, Lists({{0, 0}}));
+    EXPECT_EQ(lists_of(model), Lists({{0, 0}}));
     EXPECT_EQ(model.degree[0], 2);
     EXPECT_TRUE(same_bits(sim(model, 0, 0), 1.0));
     EXPECT_TRUE(same_bits(model.strength[0], 2.0));
@@ -130,7 +183,7 @@ TEST(GraphModel, SelfLoopCountsTwiceAndIsFullySimilar) {
 TEST(GraphModel, Triangle) {
     const ZYRT_Core model(3, {{0, 1}, {1, 2}, {0, 2}});
     expect_invariants(model);
-    EXPECT_EQ(model.neighbors, Lists({{1, 2}, {0, 2}, {0, 1}}));
+    EXPECT_EQ(lists_of(model), Lists({{1, 2}, {0, 2}, {0, 1}}));
     for (const auto& [u, v] : std::vector<Edge>{{0, 1}, {1, 2}, {0, 2}})
         EXPECT_TRUE(same_bits(sim(model, u, v), 0.5));
     for (const double s : model.strength) EXPECT_TRUE(same_bits(s, 1.0));
@@ -140,8 +193,8 @@ TEST(GraphModel, Triangle) {
 TEST(GraphModel, PathThresholdFollowsExpOfTheCoefficientOfVariation) {
     const ZYRT_Core model(4, {{0, 1}, {1, 2}, {2, 3}});
     expect_invariants(model);
-    EXPECT_EQ(model.neighbors, Lists({{1}, {0, 2}, {1, 3}, {2}}));
-    EXPECT_EQ(model.degree, std::vector<std::int32_t>({1, 2, 2, 1}));
+    EXPECT_EQ(lists_of(model), Lists({{1}, {0, 2}, {1, 3}, {2}}));
+    EXPECT_EQ(degrees_of(model), std::vector<std::int32_t>({1, 2, 2, 1}));
     EXPECT_TRUE(same_bits(sim(model, 0, 1), 0.25));
     EXPECT_TRUE(same_bits(sim(model, 1, 2), 0.2));
     EXPECT_TRUE(same_bits(sim(model, 2, 3), 0.25));
@@ -163,13 +216,13 @@ TEST(GraphModel, RepeatedEdgeSelfLoopAndIsolatedNode) {
     const ZYRT_Core model(4, {{0, 1}, {1, 2}, {0, 1}, {2, 2}});
     expect_invariants(model);
     EXPECT_EQ(model.edge_count, 4);
-    EXPECT_EQ(model.neighbors, Lists({{1, 1}, {0, 0, 2}, {1, 2, 2}, {}}));
-    EXPECT_EQ(model.degree, std::vector<std::int32_t>({2, 3, 3, 0}));
+    EXPECT_EQ(lists_of(model), Lists({{1, 1}, {0, 0, 2}, {1, 2, 2}, {}}));
+    EXPECT_EQ(degrees_of(model), std::vector<std::int32_t>({2, 3, 3, 0}));
     EXPECT_TRUE(same_bits(sim(model, 0, 1), 1.0 / 6.0));
     EXPECT_TRUE(same_bits(sim(model, 1, 2), 1.0 / 3.0));
     EXPECT_TRUE(same_bits(sim(model, 2, 2), 1.0));
-    EXPECT_EQ(model.similarity[0].size(), 1u);
-    EXPECT_EQ(model.similarity[3].size(), 0u);
+    EXPECT_EQ(similarity_entries(model, 0).size(), 1u);
+    EXPECT_EQ(similarity_entries(model, 3).size(), 0u);
     EXPECT_TRUE(same_bits(model.strength[0], 0x1.5555555555555p-2));  // 1/3
     EXPECT_TRUE(same_bits(model.strength[1], 0x1.5555555555555p-1));  // 2/3
     // 1/3 + 1.0 + 1.0 left to right: one unit in the last place below 7/3.
@@ -214,14 +267,188 @@ TEST(GraphModel, ReversingPairsGivesTheSameModel) {
     const ZYRT_Core a(5, edges);
     const ZYRT_Core b(5, reversed);
     expect_invariants(a);
-    EXPECT_EQ(a.neighbors, b.neighbors);
-    EXPECT_EQ(a.degree, b.degree);
+    EXPECT_EQ(lists_of(a), lists_of(b));
+    EXPECT_EQ(degrees_of(a), degrees_of(b));
     for (NodeId u = 0; u < 5; ++u) {
-        EXPECT_EQ(a.similarity[u].size(), b.similarity[u].size());
-        for (const auto& [v, s] : a.similarity[u]) EXPECT_TRUE(same_bits(s, sim(b, u, v)));
+        EXPECT_EQ(similarity_entries(a, u).size(), similarity_entries(b, u).size());
+        for (const auto& [v, s] : similarity_entries(a, u)) EXPECT_TRUE(same_bits(s, sim(b, u, v)));
         EXPECT_TRUE(same_bits(a.strength[u], b.strength[u]));
     }
     EXPECT_TRUE(same_bits(a.similarity_threshold, b.similarity_threshold));
+}
+
+// The threshold from the edges' similarities in input order, each sum in
+// its own pass.
+double threshold_in_input_order(const ZYRT_Core& model, const std::vector<Edge>& edges) {
+    if (edges.empty()) return 0.0;
+    double sum = 0.0;
+    for (const auto& [u, v] : edges) sum = sum + sim(model, u, v);
+    double sum_of_squares = 0.0;
+    for (const auto& [u, v] : edges) {
+        const double x = sim(model, u, v);
+        const double square = x * x;
+        sum_of_squares = sum_of_squares + square;
+    }
+    const double count = static_cast<double>(edges.size());
+    const double mean = sum / count;
+    const double mean_square = mean * mean;
+    double variance = sum_of_squares / count - mean_square;
+    if (!(variance > 0.0)) variance = 0.0;
+    const double deviation = std::sqrt(variance);
+    const double share = (1.0 - std::exp(-(deviation / mean))) * deviation;
+    return share + mean;
+}
+
+void expect_same_model(const ZYRT_Core& a, const ZYRT_Core& b) {
+    EXPECT_EQ(a.node_count, b.node_count);
+    EXPECT_EQ(a.edge_count, b.edge_count);
+    EXPECT_EQ(lists_of(a), lists_of(b));
+    EXPECT_EQ(degrees_of(a), degrees_of(b));
+    ASSERT_EQ(a.similarity.values().size(), b.similarity.values().size());
+    for (std::size_t i = 0; i < a.similarity.values().size(); ++i)
+        ASSERT_TRUE(same_bits(a.similarity.values()[i], b.similarity.values()[i])) << "entry " << i;
+    for (std::size_t u = 0; u < a.strength.size(); ++u) EXPECT_TRUE(same_bits(a.strength[u], b.strength[u]));
+    EXPECT_TRUE(same_bits(a.similarity_threshold, b.similarity_threshold));
+}
+
+// Graphs whose lists take every way of counting common neighbours: short
+// lists, a hub against short lists, dense lists (a clique) with and without
+// a repeat or a self-loop among them, and a random multigraph.
+std::vector<std::pair<NodeId, std::vector<Edge>>> varied_graphs() {
+    std::vector<std::pair<NodeId, std::vector<Edge>>> graphs = {
+        {4, {{0, 1}, {1, 2}, {0, 1}, {2, 2}}},
+        {6, {{0, 1}, {0, 2}, {1, 2}, {3, 4}, {3, 5}, {4, 5}, {2, 3}}},
+    };
+    std::vector<Edge> hub;
+    for (NodeId leaf = 0; leaf < 3000; ++leaf) hub.emplace_back(3000, leaf);
+    for (NodeId leaf = 0; leaf + 1 < 3000; leaf += 2) hub.emplace_back(leaf, leaf + 1);
+    graphs.emplace_back(3001, hub);
+    std::vector<Edge> cliques;  // two overlapping cliques of 150, one repeat, one self-loop
+    for (NodeId i = 0; i < 150; ++i)
+        for (NodeId j = i + 1; j < 150; ++j) cliques.emplace_back(i, j);
+    for (NodeId i = 100; i < 250; ++i)
+        for (NodeId j = i + 1; j < 250; ++j)
+            if (i >= 150 || j >= 150) cliques.emplace_back(j, i);
+    cliques.emplace_back(7, 8);
+    cliques.emplace_back(200, 200);
+    graphs.emplace_back(260, cliques);
+    std::vector<Edge> random_edges;
+    std::uint32_t state = 77;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const auto u = static_cast<NodeId>((state >> 8) % 500);
+        state = state * 1103515245u + 12345u;
+        const auto v = i % 50 == 0 ? u : static_cast<NodeId>((state >> 8) % 500);
+        random_edges.emplace_back(u, v);
+    }
+    graphs.emplace_back(500, random_edges);
+    return graphs;
+}
+
+TEST(GraphModel, EverySimilarityStrengthAndTheThresholdOnVariedGraphs) {
+    for (const auto& [n, edges] : varied_graphs()) {
+        const ZYRT_Core model(n, edges);
+        expect_invariants(model);
+        EXPECT_TRUE(same_bits(model.similarity_threshold, threshold_in_input_order(model, edges)));
+    }
+}
+
+TEST(GraphModel, EdgeArraysGiveThePairVectorsModel) {
+    for (const auto& [n, edges] : varied_graphs()) {
+        const ZYRT_Core from_pairs(n, edges);
+        std::vector<std::int32_t> rows;  // an (m, 2) row-major array
+        std::vector<std::int32_t> first;
+        std::vector<std::int32_t> second;
+        for (const auto& [u, v] : edges) {
+            rows.push_back(u);
+            rows.push_back(v);
+            first.push_back(u);
+            second.push_back(v);
+        }
+        expect_same_model(ZYRT_Core(n, zyrt::EdgeArray(rows.data(), rows.data() + 1, edges.size(), 2)), from_pairs);
+        expect_same_model(ZYRT_Core(n, zyrt::EdgeArray(first.data(), second.data(), edges.size(), 1)), from_pairs);
+    }
+    const std::int32_t none[1] = {0};
+    expect_same_model(ZYRT_Core(3, zyrt::EdgeArray(none, none, 0, 2)), ZYRT_Core(3, {}));
+}
+
+TEST(GraphModel, EdgeArraysAreRefusedWithThePairVectorsMessages) {
+    struct Case {
+        NodeId n;
+        std::vector<Edge> edges;
+    };
+    const std::vector<Case> cases = {
+        {0, {{0, 0}}},
+        {3, {{0, 1}, {1, 3}}},
+        {3, {{0, 1}, {1, 2}, {-1, 0}}},
+        {1, {{0, 2147483647}}},
+        {-1, {{0, 1}}},
+        {std::numeric_limits<NodeId>::min(), {}},
+    };
+    auto refusal = [](auto build) -> std::string {
+        try {
+            build();
+        } catch (const std::length_error& error) {
+            return std::string("length_error: ") + error.what();
+        } catch (const std::invalid_argument& error) {
+            return std::string("invalid_argument: ") + error.what();
+        }
+        return "accepted";
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int32_t> rows;
+        for (const auto& [u, v] : c.edges) {
+            rows.push_back(u);
+            rows.push_back(v);
+        }
+        rows.resize(rows.size() + 2);  // a valid pointer even for no edges
+        const std::string expected = refusal([&] { ZYRT_Core model(c.n, c.edges); });
+        EXPECT_NE(expected, "accepted");
+        EXPECT_EQ(refusal([&] { ZYRT_Core model(c.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, c.edges.size(), 2)); }),
+                  expected);
+    }
+}
+
+struct Stop {};
+
+std::vector<Edge> random_graph(NodeId n, std::size_t m, std::uint32_t seed) {
+    std::vector<Edge> edges;
+    std::uint32_t state = seed;
+    for (std::size_t i = 0; i < m; ++i) {
+        state = state * 1103515245u + 12345u;
+        const auto u = static_cast<NodeId>((state >> 8) % static_cast<std::uint32_t>(n));
+        state = state * 1103515245u + 12345u;
+        edges.emplace_back(u, static_cast<NodeId>((state >> 8) % static_cast<std::uint32_t>(n)));
+    }
+    return edges;
+}
+
+// The checkpoint is called between phases and every million or so entries of
+// work; when it throws, construction stops there and releases what it built
+// (the sanitized build checks the release).
+TEST(GraphModel, CheckpointIsCalledDuringConstructionAndMayStopIt) {
+    const std::vector<Edge> edges = random_graph(30000, 250000, 3);
+    std::vector<std::int32_t> rows;
+    for (const auto& [u, v] : edges) {
+        rows.push_back(u);
+        rows.push_back(v);
+    }
+    const zyrt::EdgeArray array(rows.data(), rows.data() + 1, edges.size(), 2);
+    int calls = 0;
+    const ZYRT_Core model(30000, array, [&calls] { ++calls; });
+    EXPECT_GE(calls, 5);  // three phases, and the work within them
+    expect_same_model(model, ZYRT_Core(30000, edges));
+
+    for (int stop_at = 1; stop_at <= calls; ++stop_at) {
+        int call = 0;
+        EXPECT_THROW(ZYRT_Core(30000, array,
+                               [&] {
+                                   if (++call == stop_at) throw Stop();
+                               }),
+                     Stop)
+            << "stop at call " << stop_at;
+        EXPECT_EQ(call, stop_at);
+    }
 }
 
 }  // namespace

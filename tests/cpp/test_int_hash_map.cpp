@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "int_hash_map.hpp"
+#include "result_walk_order.hpp"
 
 namespace {
 
@@ -159,7 +160,8 @@ TEST(IntHashMap, ClearedTableWalksLikeANewOne) {
 
 // With C buckets (the 25th count), float(C + 1) == float(C): the insert that
 // makes size C + 1 does not grow, so key C shares bucket 0 with key 0 and goes
-// in front of it. About 2 GB and a few seconds.
+// in front of it. About 2 GB and a few seconds. On the way, the walk order
+// that fit_predict_arrays reports without a map is checked against the map's.
 TEST(IntHashMap, SinglePrecisionGrowthTestAtThe25thCount) {
     const auto counts = bucket_counts(26);
     const std::uint64_t c = counts[24];
@@ -167,8 +169,16 @@ TEST(IntHashMap, SinglePrecisionGrowthTestAtThe25thCount) {
     ASSERT_EQ(static_cast<float>(c + 1), static_cast<float>(c));
 
     IntHashMap<std::int32_t> map;
-    map.reserve_entries(c + 2);
-    for (std::int32_t key = 0; key <= static_cast<std::int32_t>(c); ++key) map.find_or_insert(key);
+    map.reserve_entries(c + 3);
+    auto expect_walk_without_map = [&map] {
+        const Keys expected = zyrt::ascending_fill_walk_order(static_cast<std::int32_t>(map.size()));
+        auto it = map.begin();
+        for (std::size_t i = 0; i < expected.size(); ++i, ++it) ASSERT_EQ((*it).first, expected[i]) << "position " << i;
+        ASSERT_TRUE(it == map.end());
+    };
+    for (std::int32_t key = 0; key < static_cast<std::int32_t>(c); ++key) map.find_or_insert(key);
+    expect_walk_without_map();
+    map.find_or_insert(static_cast<std::int32_t>(c));
     EXPECT_EQ(map.bucket_count(), c);
     EXPECT_EQ(map.size(), c + 1);
 
@@ -187,10 +197,14 @@ TEST(IntHashMap, SinglePrecisionGrowthTestAtThe25thCount) {
         ASSERT_TRUE(it == m.end());
     };
     check_tail(map, -1);
+    expect_walk_without_map();
 
     map.find_or_insert(static_cast<std::int32_t>(c + 1));
     EXPECT_EQ(map.bucket_count(), counts[25]);
     check_tail(map, static_cast<std::int32_t>(c + 1));
+    expect_walk_without_map();
+    map.find_or_insert(static_cast<std::int32_t>(c + 2));
+    expect_walk_without_map();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The two fast common-neighbour counts against the plain merge walk, on
-// lists with repeated ids and on lists of very different lengths.
+// The fast common-neighbour counts against the plain merge walk, on lists
+// with repeated ids, on lists of very different lengths and on dense lists.
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,23 @@ std::int32_t merge_walk_count(const List& a, const List& b) {
     return count;
 }
 
-std::int32_t marked_count(const List& a, const List& b, std::int32_t id_bound) {
-    std::vector<std::uint32_t> copies(static_cast<std::size_t>(id_bound), 0);
-    for (const std::int32_t x : a) ++copies[x];
-    return zyrt::marked_intersection_size(copies, b);
+zyrt::NeighborList span(const List& list) { return {list.data(), list.data() + list.size()}; }
+
+bool has_repeats(const List& list) { return std::adjacent_find(list.begin(), list.end()) != list.end(); }
+
+// Every way that applies to the pair, each against the merge walk.
+void expect_all_counts(const List& a, const List& b, std::int32_t id_bound) {
+    const std::int32_t expected = merge_walk_count(a, b);
+    EXPECT_EQ(zyrt::merged_intersection_size(span(a), span(b)), expected);
+    EXPECT_EQ(zyrt::merged_intersection_size(span(b), span(a)), expected);
+    EXPECT_EQ(zyrt::galloping_intersection_size(span(a), span(b)), expected);
+    EXPECT_EQ(zyrt::galloping_intersection_size(span(b), span(a)), expected);
+    for (const auto& [marked, other] : {std::pair<const List*, const List*>{&a, &b}, {&b, &a}}) {
+        if (has_repeats(*marked)) continue;
+        std::vector<std::uint64_t> bits(static_cast<std::size_t>(id_bound) / 64 + 1, 0);
+        for (const std::int32_t x : *marked) bits[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
+        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits, span(*other)), expected);
+    }
 }
 
 List random_sorted_list(std::mt19937& random, std::size_t length, std::int32_t id_bound) {
@@ -62,13 +75,11 @@ TEST(MultisetIntersection, HandPickedCases) {
         {{5}, {0, 1, 2, 3, 4, 5, 6}, 1},  // found past many smaller ids
         {{7}, {0, 1, 2, 3, 4, 5, 6}, 0},  // larger than all
         {{0, 9}, {1, 2, 3, 9, 9}, 1},
+        {{3, 9}, {3, 3, 3, 9, 9}, 2},     // marked list without repeats, the other with
     };
     for (const Case& c : cases) {
         EXPECT_EQ(merge_walk_count(c.a, c.b), c.count);
-        EXPECT_EQ(marked_count(c.a, c.b, 10), c.count);
-        EXPECT_EQ(marked_count(c.b, c.a, 10), c.count);
-        EXPECT_EQ(zyrt::galloping_intersection_size(c.a, c.b), c.count);
-        EXPECT_EQ(zyrt::galloping_intersection_size(c.b, c.a), c.count);
+        expect_all_counts(c.a, c.b, 10);
     }
 }
 
@@ -80,13 +91,45 @@ TEST(MultisetIntersection, RandomListsWithRepeatsAndSkewedLengths) {
         const std::size_t short_length = round % 17;
         const std::size_t long_length = round % 5 == 0 ? 1500 : round % 29;
         const List a = random_sorted_list(random, short_length, id_bound);
-        const List b = random_sorted_list(random, long_length, id_bound);
-        const std::int32_t expected = merge_walk_count(a, b);
-        ASSERT_EQ(marked_count(a, b, id_bound), expected) << "round " << round;
-        ASSERT_EQ(marked_count(b, a, id_bound), expected) << "round " << round;
-        ASSERT_EQ(zyrt::galloping_intersection_size(a, b), expected) << "round " << round;
-        ASSERT_EQ(zyrt::galloping_intersection_size(b, a), expected) << "round " << round;
+        List b = random_sorted_list(random, long_length, id_bound);
+        if (round % 2 == 0) b.erase(std::unique(b.begin(), b.end()), b.end());  // often without repeats
+        SCOPED_TRACE("round " + std::to_string(round));
+        expect_all_counts(a, b, id_bound);
     }
+}
+
+// Dense lists (long, no repeats, ids close together) get bitsets; the count
+// of two of them must equal the merge walk's, while a list with a repeat or
+// spread-out ids gets none.
+TEST(MultisetIntersection, DenseListBitsCountLikeTheMergeWalk) {
+    std::mt19937 random(5);
+    std::vector<List> lists;
+    for (int i = 0; i < 12; ++i) {
+        List list;
+        const std::int32_t start = i * 37;  // overlapping windows, unaligned to 64
+        for (std::int32_t id = start; id < start + 900; ++id)
+            if (random() % 3 != 0) list.push_back(id);
+        lists.push_back(list);
+    }
+    lists.push_back({1, 2, 2, 3});                     // repeats
+    List spread;
+    for (std::int32_t id = 0; id < 64 * 300; id += 64) spread.push_back(id);
+    lists.push_back(spread);                           // one id per word
+
+    std::vector<std::uint64_t> offsets = {0};
+    std::vector<std::int32_t> ids;
+    for (const List& list : lists) {
+        ids.insert(ids.end(), list.begin(), list.end());
+        offsets.push_back(ids.size());
+    }
+    const zyrt::AdjacencyLists adjacency(offsets, ids);
+    const zyrt::DenseListBits dense(adjacency);
+    for (std::int32_t u = 0; u < 12; ++u) ASSERT_TRUE(dense.has(u)) << u;
+    EXPECT_FALSE(dense.has(12));
+    EXPECT_FALSE(dense.has(13));
+    for (std::int32_t u = 0; u < 12; ++u)
+        for (std::int32_t v = 0; v < 12; ++v)
+            EXPECT_EQ(dense.intersection_size(u, v), merge_walk_count(lists[u], lists[v])) << u << " " << v;
 }
 
 }  // namespace

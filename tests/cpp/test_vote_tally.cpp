@@ -67,4 +67,19 @@ TEST(VoteTally, IsEmptyAgainAfterADecision) {
     EXPECT_EQ(tally.take_winner(), 0);  // 4's old total is gone
 }
 
+TEST(VoteTally, WinnerOfTwoDecidesAsTheTallyDoes) {
+    // Labels equal or not, votes larger, smaller or exactly equal.
+    const std::vector<double> votes = {0.25, 0.5, 0.5, 0.1 + 0.2, 0.3};
+    for (const std::int32_t a : {0, 3, 7})
+        for (const std::int32_t b : {0, 3, 7})
+            for (const double p : votes)
+                for (const double q : votes) {
+                    VoteTally tally(8);
+                    tally.add(a, p);
+                    tally.add(b, q);
+                    EXPECT_EQ(VoteTally::winner_of_two(a, p, b, q), tally.take_winner())
+                        << a << " " << p << " " << b << " " << q;
+                }
+}
+
 }  // namespace

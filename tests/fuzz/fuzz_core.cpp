@@ -1,7 +1,9 @@
 // libFuzzer harness for construction and detection. Each input becomes a node
 // count, an edge list and max_iter. Whatever the bytes, the constructor either
 // refuses the input before it builds anything, or detection returns a result
-// with every property checked below, call after call.
+// with every property checked below, call after call; the constructor that
+// reads int32 arrays in place refuses and builds alike, and the result as
+// arrays matches the map.
 //
 // Input layout (make_corpus.py writes the seeds in it):
 //   byte 0     endpoint width: low two bits 0 -> 1 byte, 1 -> 2 bytes, else 4 bytes
@@ -123,37 +125,61 @@ std::ptrdiff_t first_edge_out_of_range(const Input& input) {
     return -1;
 }
 
-void check_refusal(const Input& input, std::ptrdiff_t bad_edge) {
+struct Refusal {
     enum class Outcome { built, length_error, invalid_argument, other };
     Outcome outcome = Outcome::other;
     std::string message;
+};
+
+// Runs build() while counting the bytes it allocates, and says how it ended.
+template <typename Build>
+Refusal refusal_of(Build build) {
+    Refusal refusal;
     counted_bytes = 0;
     counting = true;
     try {
-        const ZYRT_Core model(input.n, input.edges);
+        build();
         counting = false;
-        outcome = Outcome::built;
+        refusal.outcome = Refusal::Outcome::built;
     } catch (const std::length_error& error) {
         counting = false;
-        outcome = Outcome::length_error;
-        message = error.what();
+        refusal.outcome = Refusal::Outcome::length_error;
+        refusal.message = error.what();
     } catch (const std::invalid_argument& error) {
         counting = false;
-        outcome = Outcome::invalid_argument;
-        message = error.what();
+        refusal.outcome = Refusal::Outcome::invalid_argument;
+        refusal.message = error.what();
     } catch (...) {
         counting = false;
     }
-    require(outcome != Outcome::built, "input out of range was accepted");
+    require(refusal.outcome != Refusal::Outcome::built, "input out of range was accepted");
     require(counted_bytes <= kRefusalBytes, "refused input was partly built first");
+    return refusal;
+}
+
+void check_refusal(const Input& input, std::ptrdiff_t bad_edge) {
+    const Refusal refusal = refusal_of([&] { const ZYRT_Core model(input.n, input.edges); });
     if (input.n < 0) {
-        require(outcome == Outcome::length_error && message == "vector",
+        require(refusal.outcome == Refusal::Outcome::length_error && refusal.message == "vector",
                 "negative node count did not give length_error(\"vector\")");
     } else {
-        require(outcome == Outcome::invalid_argument, "endpoint out of range did not give invalid_argument");
+        require(refusal.outcome == Refusal::Outcome::invalid_argument,
+                "endpoint out of range did not give invalid_argument");
         const std::string named = "edge " + std::to_string(bad_edge) + " ";
-        require(message.rfind(named, 0) == 0, "refusal does not name the first edge out of range");
+        require(refusal.message.rfind(named, 0) == 0, "refusal does not name the first edge out of range");
     }
+
+    // The same edges read in place from two int32 columns: the same refusal.
+    std::vector<std::int32_t> first(input.edges.size() + 1);
+    std::vector<std::int32_t> second(input.edges.size() + 1);
+    for (std::size_t i = 0; i < input.edges.size(); ++i) {
+        first[i] = input.edges[i].first;
+        second[i] = input.edges[i].second;
+    }
+    const zyrt::EdgeArray columns(first.data(), second.data(), input.edges.size(), 1);
+    const Refusal from_columns = refusal_of([&] { const ZYRT_Core model(input.n, columns); });
+    require(from_columns.outcome == refusal.outcome && from_columns.message == refusal.message,
+            "an edge array is refused otherwise than the pair vector");
 }
 
 // Union-find over node ids.
@@ -218,6 +244,22 @@ void check_result(const Input& input) {
     require(walk(model.fit_predict(input.max_iter)) == result, "a second call gave another result");
     const ZYRT_Core rebuilt(input.n, input.edges);
     require(walk(rebuilt.fit_predict(input.max_iter)) == result, "an equal model gave another result");
+
+    // The package's path: the same edges read in place from an int32 array,
+    // and the result as arrays.
+    std::vector<std::int32_t> rows(2 * input.edges.size() + 2);
+    for (std::size_t i = 0; i < input.edges.size(); ++i) {
+        rows[2 * i] = input.edges[i].first;
+        rows[2 * i + 1] = input.edges[i].second;
+    }
+    const ZYRT_Core from_array(input.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, input.edges.size(), 2));
+    const zyrt::CommunityArrays arrays = from_array.fit_predict_arrays(input.max_iter);
+    require(arrays.walk_order.size() == n && arrays.community.size() == n, "arrays do not hold one entry per node");
+    for (std::size_t i = 0; i < n; ++i) {
+        require(arrays.walk_order[i] == result[i].first, "the arrays' walk order differs from the map's");
+        require(arrays.community[static_cast<std::size_t>(result[i].first)] == result[i].second,
+                "the arrays' community numbers differ from the map's");
+    }
 
     std::vector<Edge> reversed;
     reversed.reserve(input.edges.size());

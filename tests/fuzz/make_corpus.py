@@ -62,6 +62,11 @@ def seeds():
     yield "ring-of-cliques", encode(*ring_of_cliques(8, 5), 50, width=2)
     yield "grid", encode(100, grid(10), 127, width=2)
     yield "noisy-cliques", encode(72, noisy, 50, width=2)
+    # Lists long and dense enough to be counted as bitsets, one with a repeat.
+    clique = [(i, j) for i in range(70) for j in range(i + 1, 70)]
+    yield "dense-clique", encode(70, clique, 3)
+    yield "dense-clique-repeat-loop", encode(72, clique + [(5, 6), (71, 71), (70, 3)], 3)
+    yield "long-path", encode(300, [(i, i + 1) for i in range(299)], 50, width=2)
     yield "many-isolated", encode(2047, [(0, 1), (1, 2), (2046, 2045), (1000, 1000)], 5, width=2)
     yield "max-iter-int32-min", encode(6, TWO_TRIANGLES, -128)
     yield "refused-negative-n", encode(-1, [], 50)

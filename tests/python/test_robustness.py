@@ -191,15 +191,16 @@ def run_child(body):
 
 def test_construction_too_large_for_the_address_space_raises_memory_error():
     run_child("""
-        matching = [(i, i + 1) for i in range(0, 2_000_000, 2)]
-        limit_to(256 << 20)
+        cycle = [(i, (i + 1) % 2_000_000) for i in range(2_000_000)]
+        limit_to(64 << 20)
         for attempt in range(5):
-            # Fails at once (2.4 GB of adjacency lists), or late in the build:
-            # the per-node vectors alone fit, with the edges' share they do not.
+            # Fails at once (1.6 GB of per-node arrays), or late in the build:
+            # the per-node arrays alone fit (32 MB), with the edges' share
+            # (another 64 MB) they do not.
             refused_for_memory(100_000_000, [])
             edgeless = ZYRT_Core(2_000_000, [])
             del edgeless
-            refused_for_memory(2_000_000, matching)
+            refused_for_memory(2_000_000, cycle)
             small_call_works()
         # Had a failed attempt kept any of its memory, this would not fit now.
         fits = ZYRT_Core(1_500_000, [(0, 1)])

@@ -1,0 +1,152 @@
+#pragma once
+
+// The graph model's adjacency in compressed form, and read-only views of it.
+//
+// AdjacencyLists holds every node's neighbour list in one array:
+//  - offsets has node_count + 1 entries, offsets[0] == 0, never decreasing;
+//    node u's list is ids[offsets[u] .. offsets[u + 1]), its entries.
+//  - Each list ascends; equal ids (repeated edges, a self-loop's two ends)
+//    stand next to each other.
+//  - An entry's position in ids is the entry's index in every array aligned
+//    with the adjacency, such as the similarity of each entry.
+//
+// SimilarityRows holds one double per entry, aligned with the lists it was
+// made for, and reads it by position or by neighbour id (a search of the
+// sorted list). DegreeView reads each list's length from the offsets. Both
+// refer to their AdjacencyLists, which must outlive them and stay in place.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace zyrt {
+
+using NodeId = std::int32_t;
+
+// A read-only run of consecutive elements.
+template <typename T>
+class Span {
+public:
+    Span() = default;
+    Span(const T* begin, const T* end) : begin_(begin), end_(end) {}
+
+    const T* begin() const { return begin_; }
+    const T* end() const { return end_; }
+    const T* data() const { return begin_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+    bool empty() const { return begin_ == end_; }
+    const T& operator[](std::size_t i) const { return begin_[i]; }
+    const T& front() const { return *begin_; }
+
+private:
+    const T* begin_ = nullptr;
+    const T* end_ = nullptr;
+};
+
+using NeighborList = Span<NodeId>;
+
+// The number of entries of an ascending list below v: the position of v's
+// first copy when the list holds it. Short lists are counted through and long
+// ones halved without branches, since searched ids come in no order and a
+// branch on them would be mispredicted half the time.
+inline std::size_t position_in_list(NeighborList list, NodeId v) {
+    constexpr std::size_t kCountedThrough = 32;
+    if (list.size() <= kCountedThrough) {
+        std::size_t below = 0;
+        for (const NodeId id : list) below += id < v;
+        return below;
+    }
+    const NodeId* base = list.begin();
+    std::size_t length = list.size();
+    while (length > 1) {
+        const std::size_t half = length / 2;
+        base += base[half - 1] < v ? half : 0;
+        length -= half;
+    }
+    return static_cast<std::size_t>(base - list.begin()) + (*base < v ? 1 : 0);
+}
+
+class AdjacencyLists {
+public:
+    AdjacencyLists() : offsets_(1, 0) {}
+    AdjacencyLists(std::vector<std::uint64_t> offsets, std::vector<NodeId> ids)
+        : offsets_(std::move(offsets)), ids_(std::move(ids)) {}
+
+    // The number of lists (nodes).
+    std::size_t size() const { return offsets_.size() - 1; }
+    NeighborList operator[](std::size_t u) const {
+        return {ids_.data() + offsets_[u], ids_.data() + offsets_[u + 1]};
+    }
+    std::uint64_t first_entry(std::size_t u) const { return offsets_[u]; }
+    std::uint64_t end_entry(std::size_t u) const { return offsets_[u + 1]; }
+    std::size_t length(std::size_t u) const { return static_cast<std::size_t>(offsets_[u + 1] - offsets_[u]); }
+    std::size_t entry_count() const { return ids_.size(); }
+
+    const std::vector<std::uint64_t>& offsets() const { return offsets_; }
+    const std::vector<NodeId>& ids() const { return ids_; }
+
+    // Heap bytes held.
+    std::size_t bytes() const {
+        return offsets_.capacity() * sizeof(std::uint64_t) + ids_.capacity() * sizeof(NodeId);
+    }
+
+private:
+    std::vector<std::uint64_t> offsets_;
+    std::vector<NodeId> ids_;
+};
+
+// Every list's length, as a 32-bit count (construction refuses longer lists).
+class DegreeView {
+public:
+    explicit DegreeView(const AdjacencyLists& lists) : lists_(&lists) {}
+    std::size_t size() const { return lists_->size(); }
+    std::int32_t operator[](std::size_t u) const { return static_cast<std::int32_t>(lists_->length(u)); }
+
+private:
+    const AdjacencyLists* lists_;
+};
+
+// One node's similarities: by position in its list, or by neighbour id.
+class SimilarityRow {
+public:
+    SimilarityRow(NeighborList ids, const double* values) : ids_(ids), values_(values) {}
+
+    std::size_t size() const { return ids_.size(); }
+    bool empty() const { return ids_.empty(); }
+    // The similarity of the list's entry at this position.
+    double at(std::size_t position) const { return values_[position]; }
+    // The similarity towards neighbour v, or nullptr when v is not in the list.
+    const double* find(NodeId v) const {
+        const std::size_t position = position_in_list(ids_, v);
+        if (position == ids_.size() || ids_[position] != v) return nullptr;
+        return values_ + position;
+    }
+    // The similarity towards neighbour v, which must be in the list.
+    double operator[](NodeId v) const { return *find(v); }
+
+private:
+    NeighborList ids_;
+    const double* values_;
+};
+
+class SimilarityRows {
+public:
+    // values holds one similarity per entry of lists.
+    SimilarityRows(const AdjacencyLists& lists, std::vector<double> values)
+        : lists_(&lists), values_(std::move(values)) {}
+
+    std::size_t size() const { return lists_->size(); }
+    SimilarityRow operator[](std::size_t u) const {
+        return {(*lists_)[u], values_.data() + lists_->first_entry(u)};
+    }
+    // Aligned with the adjacency's entries.
+    const std::vector<double>& values() const { return values_; }
+    std::size_t bytes() const { return values_.capacity() * sizeof(double); }
+
+private:
+    const AdjacencyLists* lists_;
+    std::vector<double> values_;
+};
+
+}  // namespace zyrt
