@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "python_support.hpp"
 #include "edge_list_reader.hpp"
 #include "matrix_market_reader.hpp"
 #include "metis_reader.hpp"
@@ -57,15 +58,6 @@ py::array_t<std::int32_t> owning_array(io::IdArray ids, std::vector<py::ssize_t>
     return py::array_t<std::int32_t>(std::move(shape), raw, owner);
 }
 
-py::array_t<std::int64_t> owning_array(std::vector<std::int64_t> values) {
-    auto held = std::make_unique<std::vector<std::int64_t>>(std::move(values));
-    const auto size = static_cast<py::ssize_t>(held->size());
-    std::int64_t* const raw = held->data();
-    py::capsule owner(held.get(), [](void* p) { delete static_cast<std::vector<std::int64_t>*>(p); });
-    held.release();
-    return py::array_t<std::int64_t>({size}, raw, owner);
-}
-
 py::object span_or_none(const std::optional<io::Span>& span) {
     if (!span) return py::none();
     return py::make_tuple(span->begin, span->end);
@@ -78,7 +70,7 @@ py::dict to_python(io::ReadGraph graph) {
     const auto edge_count = static_cast<py::ssize_t>(graph.edge_count());
     result["edges"] = owning_array(std::move(graph.edges), {edge_count, 2});
     if (graph.label_kind == io::LabelKind::integer)
-        result["labels"] = owning_array(std::move(graph.integer_labels));
+        result["labels"] = zyrt::binding::owning_array(std::move(graph.integer_labels));
     else
         result["labels"] = py::cast(std::move(graph.text_labels));
     result["has_extra_columns"] = graph.has_extra_columns;
@@ -160,11 +152,6 @@ io::RowFormat row_format(const std::string& name) {
     py::gil_scoped_acquire locked;
     PyErr_SetFromErrno(PyExc_OSError);
     throw py::error_already_set();
-}
-
-void check_signals() {
-    py::gil_scoped_acquire locked;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
 // Writes all of bytes to the descriptor, without the interpreter lock (taken

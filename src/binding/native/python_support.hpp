@@ -1,0 +1,68 @@
+#pragma once
+
+// Helpers shared by the parts of zyrt._native: arrays that own native
+// vectors, the thread's exception state, and checks for Ctrl-C.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zyrt::binding {
+
+// A numpy array over a native vector's memory, without a copy: the array
+// owns the vector from now on.
+template <typename T>
+pybind11::array_t<T> owning_array(std::vector<T>&& values, std::vector<pybind11::ssize_t> shape) {
+    auto held = std::make_unique<std::vector<T>>(std::move(values));
+    T* const data = held->data();
+    pybind11::capsule owner(held.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    held.release();  // the capsule owns it now
+    return pybind11::array_t<T>(std::move(shape), data, owner);
+}
+
+template <typename T>
+pybind11::array_t<T> owning_array(std::vector<T>&& values) {
+    const auto size = static_cast<pybind11::ssize_t>(values.size());
+    return owning_array(std::move(values), {size});
+}
+
+// The C++ runtime allocates a thread's exception state on its first throw,
+// and ends the process when that allocation fails, as it does when the throw
+// is bad_alloc. Asking for the state allocates it: done on entry, before the
+// large allocations, an exhausted memory ends in MemoryError instead.
+// (The volatile keeps the call: the library declares it pure.)
+inline void prepare_exception_state() noexcept {
+    volatile const int in_flight = std::uncaught_exceptions();
+    static_cast<void>(in_flight);
+}
+
+// Raises a pending KeyboardInterrupt (or whatever a signal handler raised)
+// as error_already_set. Takes the interpreter lock for the check.
+inline void check_signals() {
+    pybind11::gil_scoped_acquire locked;
+    if (PyErr_CheckSignals() != 0) throw pybind11::error_already_set();
+}
+
+// check_signals for a long native stage that runs without the interpreter
+// lock and calls this often: the lock is asked for at most every 50 ms, so
+// that other Python threads are not held up, and Ctrl-C still stops the
+// stage within a fraction of a second.
+class SignalCheck {
+public:
+    void operator()() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < due_) return;
+        due_ = now + std::chrono::milliseconds(50);
+        check_signals();
+    }
+
+private:
+    std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace zyrt::binding

@@ -1,0 +1,104 @@
+"""zyrt._native under stress: Ctrl-C stops a long construction or detection
+within a fraction of a second, and memory that runs out ends in MemoryError
+with the interpreter still usable. Each case runs in a child interpreter."""
+
+import subprocess
+import sys
+import textwrap
+
+CHILD_PRELUDE = """
+import os, resource, signal, threading, time
+import numpy as np
+from zyrt import _native
+
+TWO_TRIANGLES = np.array([(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)], dtype=np.int32)
+
+def small_call_works():
+    order, community = _native.Model(6, TWO_TRIANGLES).detect(50)
+    assert order.tolist() == [5, 4, 3, 2, 1, 0] and community.tolist() == [0, 0, 0, 1, 1, 1]
+
+def grid(side):
+    ids = np.arange(side * side, dtype=np.int32).reshape(side, side)
+    across = np.column_stack((ids[:, :-1].ravel(), ids[:, 1:].ravel()))
+    down = np.column_stack((ids[:-1, :].ravel(), ids[1:, :].ravel()))
+    return side * side, np.concatenate((across, down))
+
+def seconds_until_interrupted(work, after):
+    '''Sends SIGINT to this process `after` seconds into work(); returns how
+    long work() went on after the signal before KeyboardInterrupt ended it.'''
+    sent = []
+    def interrupt():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+    timer = threading.Timer(after, interrupt)
+    timer.start()
+    try:
+        work()
+    except KeyboardInterrupt:
+        return time.monotonic() - sent[0]
+    finally:
+        timer.cancel()
+    raise AssertionError("the work ended before the signal")
+
+def address_space():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[0]) * resource.getpagesize()
+
+def limit_to(headroom):
+    resource.setrlimit(resource.RLIMIT_AS, (address_space() + headroom, resource.RLIM_INFINITY))
+
+def unlimit():
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+"""
+
+
+def run_child(body):
+    script = CHILD_PRELUDE + textwrap.dedent(body)
+    child = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+    assert child.returncode == 0, f"child ended with {child.returncode}:\n{child.stderr}"
+    return child.stdout
+
+
+def test_ctrl_c_stops_construction_and_detection_soon():
+    run_child("""
+        n, edges = grid(3000)  # 18M edges: seconds to build
+        late = seconds_until_interrupted(lambda: _native.Model(n, edges), after=0.5)
+        assert late < 0.5, f"construction went on {late:.2f} s after Ctrl-C"
+        small_call_works()
+
+        n, edges = grid(700)  # every vote ties: all the sweeps run
+        model = _native.Model(n, edges)
+        late = seconds_until_interrupted(lambda: model.detect(2**31 - 1), after=0.5)
+        assert late < 0.5, f"detection went on {late:.2f} s after Ctrl-C"
+        # Interrupted, the model is as it was.
+        expected = _native.Model(n, edges).detect(3)
+        assert all(np.array_equal(a, b) for a, b in zip(model.detect(3), expected))
+    """)
+
+
+def test_memory_running_out_raises_memory_error_and_leaves_the_interpreter_usable():
+    run_child("""
+        n, edges = grid(1000)
+        small = np.array([(0, 1)], dtype=np.int32)
+        limit_to(48 << 20)
+        for attempt in range(3):
+            for build in (lambda: _native.Model(n, edges), lambda: _native.Model(400_000_000, small)):
+                try:
+                    build()
+                except MemoryError:
+                    pass
+                else:
+                    raise AssertionError("a model larger than the address space left was built")
+            small_call_works()
+
+        unlimit()
+        model = _native.Model(n, edges)
+        limit_to(8 << 20)
+        try:
+            model.detect(50)
+        except MemoryError:
+            pass
+        else:
+            raise AssertionError("detection ran in 8 MB")
+        small_call_works()
+    """)
