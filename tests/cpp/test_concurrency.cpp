@@ -1,16 +1,27 @@
-// fit_predict from many threads at once: on one shared model, on separate
-// models, and while other threads build and destroy models. Every result must
-// equal a lone call's. The sanitized builds run this too, where a data race or
-// a shared scratch buffer would show up as a report, not only as a wrong result.
+// Threads, and the results they must not change. fit_predict from many
+// threads at once (on one shared model, on separate models, while other
+// threads build and destroy models); construction and detection shared by a
+// crew of 2, 3 or 8 threads, which must give the one thread's model and items
+// on every family of graphs; the crew itself; and a checkpoint that stops
+// shared work. The sanitized builds run these with random pauses in the
+// threads' shared work, the thread sanitizer among them, so that a schedule
+// that let a thread read what another is still writing shows up as a report
+// or as a wrong result.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "crew.hpp"
+#include "detection.hpp"
+#include "graph_families.hpp"
+#include "model_checks.hpp"
 #include "zyrt_core.hpp"
 
 namespace {
@@ -96,6 +107,204 @@ TEST(Concurrency, SeparateModelsBuiltAndDestroyedMeanwhile) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// --- work shared by a crew ---------------------------------------------------
+
+using model_checks::expect_same_model;
+
+// Every size below which work stays on fewer threads set as low as it goes,
+// so that small graphs take every shared path: all levels and sweeps shared.
+zyrt::Parallelism eager(int threads) {
+    zyrt::Parallelism parallelism;
+    parallelism.threads = threads;
+    parallelism.min_edges_per_thread = 1;
+    parallelism.min_level_nodes = 1;
+    parallelism.min_entries_per_level = 0;
+    parallelism.block_size = 5;
+    return parallelism;
+}
+
+// Narrow levels on the calling thread, sweeps with little work too.
+zyrt::Parallelism mixed(int threads) {
+    zyrt::Parallelism parallelism = eager(threads);
+    parallelism.min_level_nodes = 6;
+    parallelism.min_entries_per_level = 40;
+    parallelism.block_size = 64;
+    return parallelism;
+}
+
+struct Rows {
+    explicit Rows(const std::vector<Edge>& edges) {
+        for (const auto& [u, v] : edges) {
+            values.push_back(u);
+            values.push_back(v);
+        }
+        values.resize(values.size() + 2);  // a valid pointer even for no edges
+    }
+    zyrt::EdgeArray array(std::size_t count) const { return {values.data(), values.data() + 1, count, 2}; }
+    std::vector<std::int32_t> values;
+};
+
+constexpr int kThreadCounts[] = {2, 3, 8};
+
+TEST(Concurrency, SharedConstructionBuildsTheOneThreadModel) {
+    for (const test_graphs::Graph& graph : test_graphs::families()) {
+        SCOPED_TRACE(graph.name);
+        const ZYRT_Core alone(graph.n, graph.edges);
+        const Rows rows(graph.edges);
+        for (const int threads : kThreadCounts) {
+            SCOPED_TRACE(threads);
+            expect_same_model(ZYRT_Core(graph.n, rows.array(graph.edges.size()), nullptr, eager(threads)), alone);
+            expect_same_model(ZYRT_Core(graph.n, rows.array(graph.edges.size()), nullptr, mixed(threads)), alone);
+        }
+    }
+}
+
+TEST(Concurrency, SharedDetectionGivesTheOneThreadItems) {
+    std::size_t shared_steps = 0;
+    for (const test_graphs::Graph& graph : test_graphs::families()) {
+        SCOPED_TRACE(graph.name);
+        const ZYRT_Core model(graph.n, graph.edges);
+        for (const std::int32_t max_iter : {1, 2, 50}) {
+            SCOPED_TRACE(max_iter);
+            const Items alone = walk(model.fit_predict(max_iter));
+            const std::int32_t sweeps = model.fit_predict_arrays(max_iter).sweeps;
+            for (const int threads : kThreadCounts) {
+                SCOPED_TRACE(threads);
+                for (const zyrt::Parallelism& parallelism : {eager(threads), mixed(threads)}) {
+                    const zyrt::CommunityArrays arrays = model.fit_predict_arrays(max_iter, nullptr, parallelism);
+                    EXPECT_EQ(model_checks::items(arrays), alone);
+                    EXPECT_EQ(arrays.sweeps, sweeps);
+                }
+                const zyrt::Detection detection = zyrt::detect_labels(model, max_iter, nullptr, eager(threads));
+                // Every level and every sweep is shared when the lists are
+                // short enough for the threads' tallies (they are here).
+                if (graph.edges.size() >= static_cast<std::size_t>(threads)) {
+                    EXPECT_GT(detection.shared_steps, 0u);
+                }
+                shared_steps += detection.shared_steps;
+            }
+        }
+    }
+    EXPECT_GT(shared_steps, 1000u);
+}
+
+// With the sizes as they are by default, on a graph large enough for them.
+TEST(Concurrency, DefaultSizesShareAMidSizedGraphAndChangeNothing) {
+    const test_graphs::Graph graph = test_graphs::among_isolated(test_graphs::planted(150, 40, 5, 3000, 12), 800, 13);
+    const Rows rows(graph.edges);
+    const ZYRT_Core alone(graph.n, rows.array(graph.edges.size()));
+    const Items expected = walk(alone.fit_predict(50));
+    for (const int threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        zyrt::Parallelism parallelism;
+        parallelism.threads = threads;
+        parallelism.min_edges_per_thread = 4096;
+        const ZYRT_Core model(graph.n, rows.array(graph.edges.size()), nullptr, parallelism);
+        expect_same_model(model, alone);
+        EXPECT_EQ(model_checks::items(model.fit_predict_arrays(50, nullptr, parallelism)), expected);
+        EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).shared_steps, 0u);
+    }
+}
+
+TEST(Concurrency, TheFirstEdgeOutOfRangeIsRefusedOnAnyNumberOfThreads) {
+    std::vector<Edge> edges = test_graphs::multigraph(50, 400, 14).edges;
+    edges[377] = {3, 50};
+    edges[123] = {-1, 4};  // the first one refused
+    edges[250] = {60, 2};
+    const Rows rows(edges);
+    for (const int threads : {1, 2, 3, 8}) {
+        try {
+            const ZYRT_Core model(50, rows.array(edges.size()), nullptr, eager(threads));
+            ADD_FAILURE() << "accepted on " << threads << " threads";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), "edge 123 is (-1, 4), but node ids must lie in 0 .. 49 (n = 50)");
+        }
+    }
+}
+
+struct Stop {};
+
+// A checkpoint that throws on the calling thread stops every thread: the
+// exception comes out of the call, and the next call works as ever.
+TEST(Concurrency, ACheckpointThatThrowsStopsTheSharedWork) {
+    const test_graphs::Graph graph = test_graphs::planted(40, 30, 5, 400, 15);
+    const Rows rows(graph.edges);
+    const ZYRT_Core alone(graph.n, graph.edges);
+    const Items expected = walk(alone.fit_predict(50));
+    for (const int threads : kThreadCounts) {
+        zyrt::Parallelism parallelism = eager(threads);
+        // Stops at a phase's end, and within the phases.
+        for (int stop_at = 1; stop_at <= 7; ++stop_at) {
+            int call = 0;
+            EXPECT_THROW(ZYRT_Core(graph.n, rows.array(graph.edges.size()),
+                                   [&](double) {
+                                       if (++call == stop_at) throw Stop();
+                                   },
+                                   parallelism),
+                         Stop);
+        }
+        for (int stop_at = 1; stop_at <= 4; ++stop_at) {
+            int call = 0;
+            EXPECT_THROW(alone.fit_predict_arrays(50,
+                                                  [&] {
+                                                      if (++call == stop_at) throw Stop();
+                                                  },
+                                                  parallelism),
+                         Stop);
+        }
+        // The checkpoint within a sweep, between its levels.
+        parallelism.block_size = 1;
+        int level_calls = 0;
+        EXPECT_THROW(alone.fit_predict_arrays(50,
+                                              [&] {
+                                                  if (++level_calls == 3) throw Stop();
+                                              },
+                                              parallelism),
+                     Stop);
+        expect_same_model(ZYRT_Core(graph.n, rows.array(graph.edges.size()), nullptr, parallelism), alone);
+        EXPECT_EQ(model_checks::items(alone.fit_predict_arrays(50, nullptr, parallelism)), expected);
+    }
+}
+
+TEST(Concurrency, CrewMembersSeeEachOthersWritesAfterASync) {
+    for (const unsigned members : {1u, 2u, 3u, 8u}) {
+        zyrt::Crew crew(members);
+        ASSERT_EQ(crew.size(), members);
+        constexpr int kRounds = 200;
+        std::vector<int> written(members * kRounds, -1);
+        std::atomic<int> mismatches{0};
+        auto task = [&](unsigned member) {
+            for (int round = 0; round < kRounds; ++round) {
+                written[round * members + member] = round;
+                if (!crew.sync(member)) return;
+                // Everyone's write of this round is in place; nobody writes
+                // this round's slots again.
+                for (unsigned other = 0; other < members; ++other)
+                    if (written[round * members + other] != round) ++mismatches;
+            }
+        };
+        crew.run(task);
+        crew.run(task);  // a crew runs task after task
+        EXPECT_EQ(mismatches.load(), 0);
+    }
+}
+
+TEST(Concurrency, CrewStopsWhenTheCallingMemberThrows) {
+    zyrt::Crew crew(8);
+    std::atomic<int> returned{0};
+    auto task = [&](unsigned member) {
+        for (int round = 0;; ++round) {
+            if (member == 0 && round == 5) throw Stop();
+            if (!crew.sync(member)) break;
+        }
+        ++returned;
+    };
+    EXPECT_THROW(crew.run(task), Stop);
+    EXPECT_EQ(returned.load(), 7);  // the other members, all joined
+    EXPECT_TRUE(crew.stopping());
+    EXPECT_EQ(crew.size(), 1u);
 }
 
 }  // namespace

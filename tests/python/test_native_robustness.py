@@ -1,6 +1,7 @@
 """zyrt._native under stress: Ctrl-C stops a long construction or detection
-within a fraction of a second, and memory that runs out ends in MemoryError
-with the interpreter still usable. Each case runs in a child interpreter."""
+within a fraction of a second, on one thread or on several, and memory that
+runs out ends in MemoryError with the interpreter still usable. Each case
+runs in a child interpreter."""
 
 import subprocess
 import sys
@@ -61,18 +62,20 @@ def run_child(body):
 
 def test_ctrl_c_stops_construction_and_detection_soon():
     run_child("""
-        n, edges = grid(3000)  # 18M edges: seconds to build
-        late = seconds_until_interrupted(lambda: _native.Model(n, edges), after=0.5)
-        assert late < 0.5, f"construction went on {late:.2f} s after Ctrl-C"
-        small_call_works()
+        n, edges = grid(3000)  # 18M edges: seconds to build on one thread, most of one on eight
+        for threads, after in ((1, 0.5), (8, 0.2)):
+            late = seconds_until_interrupted(lambda: _native.Model(n, edges, threads=threads), after=after)
+            assert late < 0.5, f"construction went on {late:.2f} s after Ctrl-C on {threads} threads"
+            small_call_works()
 
         n, edges = grid(700)  # every vote ties: all the sweeps run
         model = _native.Model(n, edges)
-        late = seconds_until_interrupted(lambda: model.detect(2**31 - 1), after=0.5)
-        assert late < 0.5, f"detection went on {late:.2f} s after Ctrl-C"
-        # Interrupted, the model is as it was.
         expected = _native.Model(n, edges).detect(3)
-        assert all(np.array_equal(a, b) for a, b in zip(model.detect(3), expected))
+        for threads in (1, 8):
+            late = seconds_until_interrupted(lambda: model.detect(2**31 - 1, threads=threads), after=0.5)
+            assert late < 0.5, f"detection went on {late:.2f} s after Ctrl-C on {threads} threads"
+            # Interrupted, the model is as it was.
+            assert all(np.array_equal(a, b) for a, b in zip(model.detect(3, threads=threads), expected))
     """)
 
 
@@ -82,7 +85,8 @@ def test_memory_running_out_raises_memory_error_and_leaves_the_interpreter_usabl
         small = np.array([(0, 1)], dtype=np.int32)
         limit_to(48 << 20)
         for attempt in range(3):
-            for build in (lambda: _native.Model(n, edges), lambda: _native.Model(400_000_000, small)):
+            for build in (lambda: _native.Model(n, edges), lambda: _native.Model(n, edges, threads=8),
+                          lambda: _native.Model(400_000_000, small)):
                 try:
                     build()
                 except MemoryError:
@@ -94,11 +98,12 @@ def test_memory_running_out_raises_memory_error_and_leaves_the_interpreter_usabl
         unlimit()
         model = _native.Model(n, edges)
         limit_to(8 << 20)
-        try:
-            model.detect(50)
-        except MemoryError:
-            pass
-        else:
-            raise AssertionError("detection ran in 8 MB")
-        small_call_works()
+        for threads in (1, 8):
+            try:
+                model.detect(50, threads=threads)
+            except MemoryError:
+                pass
+            else:
+                raise AssertionError(f"detection ran in 8 MB on {threads} threads")
+            small_call_works()
     """)

@@ -86,8 +86,12 @@ std::pair<py::array, py::array> columns_of(const py::array& first, const py::obj
     return {first, other};
 }
 
-void check_threads(int threads) {
+// The threads that construction or detection may share its work between.
+Parallelism parallelism_for(int threads) {
     if (threads < 1) throw py::value_error("threads must be at least 1, not " + std::to_string(threads));
+    Parallelism parallelism;
+    parallelism.threads = threads;
+    return parallelism;
 }
 
 // Tells a progress display how much of a stage is done.
@@ -105,7 +109,7 @@ public:
     Model(std::int64_t node_count, const py::array& first, const py::object& second, int threads,
           const py::object& on_progress) {
         prepare_exception_state();
-        check_threads(threads);
+        const Parallelism parallelism = parallelism_for(threads);
         if (node_count < 0 || node_count > std::numeric_limits<NodeId>::max())
             throw py::value_error("the node count must lie in 0 .. 2147483647, not " + std::to_string(node_count));
         const auto n = static_cast<NodeId>(node_count);
@@ -113,10 +117,11 @@ public:
         const std::vector<std::int32_t> ids = ids_of(u, v, n);
         const EdgeArray edges(ids.data(), ids.data() + 1, ids.size() / 2, 2);
         report(on_progress, 0.0);
-        SignalCheck check_signals;
+        SignalCheck check_signals(on_progress);
         {
             py::gil_scoped_release unlocked;
-            model_ = std::make_unique<const ZYRT_Core>(n, edges, [&check_signals] { check_signals(); });
+            model_ = std::make_unique<const ZYRT_Core>(
+                n, edges, [&check_signals](double share_done) { check_signals(share_done); }, parallelism);
         }
         report(on_progress, 1.0);
     }
@@ -125,12 +130,12 @@ public:
     // int32 arrays: the items, in order, of _zyrt_core's fit_predict dict.
     py::tuple detect(std::int32_t max_iter, int threads) const {
         prepare_exception_state();
-        check_threads(threads);
+        const Parallelism parallelism = parallelism_for(threads);
         CommunityArrays result;
         SignalCheck check_signals;
         {
             py::gil_scoped_release unlocked;
-            result = model_->fit_predict_arrays(max_iter, [&check_signals] { check_signals(); });
+            result = model_->fit_predict_arrays(max_iter, [&check_signals] { check_signals(); }, parallelism);
         }
         return py::make_tuple(owning_array(std::move(result.walk_order)), owning_array(std::move(result.community)));
     }
