@@ -57,3 +57,9 @@ def write_rows(
     community: npt.NDArray[np.integer[Any]],
     labels: TextLabels | npt.NDArray[np.integer[Any]] | list[str],
 ) -> None: ...
+
+# Metrics.
+
+def community_counts(
+    edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]], *, threads: int = 1
+) -> tuple[npt.NDArray[np.int64], npt.NDArray[np.int64]]: ...

@@ -233,7 +233,7 @@ def _detect(state: _Run, max_iter: int, progress: Progress) -> None:
         state.assignment = detect_communities(model, max_iter, state.threads)
     del model  # its memory is better spent on writing the result
     with progress.stage("score", "scoring the communities"):
-        state.modularity = modularity(edges, state.assignment.community)
+        state.modularity = modularity(edges, state.assignment.community, state.threads)
         if state.source is None:
             state.factions = agreement_with_factions(
                 edge_list.indexed.label_list(), state.assignment.community.tolist()

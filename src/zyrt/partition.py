@@ -226,4 +226,4 @@ def detect(
 def partition_of(indexed: IndexedEdges, max_iter: int, threads: int = 1) -> Partition[Any]:
     assignment = assign(indexed.node_count, indexed.edges, max_iter, threads)
     community = assignment.community
-    return Partition(indexed.labels, assignment.node_order, community, modularity(indexed.edges, community))
+    return Partition(indexed.labels, assignment.node_order, community, modularity(indexed.edges, community, threads))

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import zyrt
+from zyrt import _native
 from zyrt.metrics import adjusted_rand_index, modularity, normalized_mutual_information
 
 
@@ -136,3 +137,31 @@ def test_compare_refuses_partitions_of_different_nodes(first, second, error, mes
 def test_compare_names_its_methods():
     with pytest.raises(ValueError, match="'nmi' or 'ari', not 'rand'"):
         zyrt.compare({"a": 0}, {"a": 0}, method="rand")
+
+
+def test_native_counts_give_numpys_modularity_on_any_thread_count():
+    """The detector's int32 ids are counted natively, other arrays by numpy:
+    the same integer counts, so the very same double."""
+    rng = np.random.default_rng(7)
+    for nodes, edges, communities in [(5, 12, 2), (300, 4000, 40), (2000, 3_000_000, 300)]:
+        ends = rng.integers(0, nodes, (edges, 2)).astype(np.int32)
+        ends[::9, 1] = ends[::9, 0]  # self-loops
+        community = rng.integers(0, communities, nodes).astype(np.int32)
+        expected = modularity(ends.astype(np.int64), community.astype(np.int64))
+        for threads in (1, 2, 3, 8):
+            assert modularity(ends, community, threads) == expected
+
+
+@pytest.mark.parametrize(
+    ("edges", "community", "message"),
+    [
+        (np.array([[0, 3]], np.int32), np.array([0, 1, 0], np.int32), "edge 0 names a node without a community"),
+        (np.array([[0, -1]], np.int32), np.array([0, 1], np.int32), "edge 0 names a node without a community"),
+        (np.array([[0, 1]], np.int32), np.array([0, -1], np.int32), "must not be negative"),
+        (np.array([0, 1], np.int32), np.array([0, 1], np.int32), r"\(m, 2\)"),
+        (np.array([[0, 1]], np.int64), np.array([0, 1], np.int32), r"\(m, 2\)"),
+    ],
+)
+def test_native_counts_refuse_ids_they_cannot_count(edges, community, message):
+    with pytest.raises(ValueError, match=message):
+        _native.community_counts(edges, community)
