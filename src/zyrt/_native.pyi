@@ -63,3 +63,9 @@ def write_rows(
 def community_counts(
     edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]], *, threads: int = 1
 ) -> tuple[npt.NDArray[np.int64], npt.NDArray[np.int64]]: ...
+
+# Labels.
+
+def first_appearance_ids(
+    labels: npt.NDArray[np.int64], *, threads: int = 1, max_nodes: int = 2147483647
+) -> tuple[npt.NDArray[np.int32], npt.NDArray[np.int64]]: ...
