@@ -521,7 +521,7 @@ def test_memory_running_out_in_any_thread_raises_memory_error_instead_of_abortin
     a new one, under limits that put the failure at different points of the
     build."""
     outcomes = []
-    for headroom in range(50, 100, 10):
+    for headroom in range(10, 60, 10):
         for threaded in (False, True):
             outcomes += run_child(f"""
                 import threading
