@@ -41,6 +41,7 @@ def baseline_reader(revision: str, folder: Path):
     package = folder / "zyrt_baseline"
     package.mkdir()
     (package / "__init__.py").write_text("")
+
     def git(*arguments: str) -> bytes:
         return subprocess.run(["git", "-C", str(ROOT), *arguments], capture_output=True, check=True).stdout
 

@@ -63,8 +63,9 @@ def main() -> int:
         stage("detected: a dict")
         count = len(set(result.values()))
     stage("done")
-    json.dump({"way": args.way, "nodes": nodes, "edges": len(edges), "seconds": seconds, "communities": count},
-              sys.stdout)
+    json.dump(
+        {"way": args.way, "nodes": nodes, "edges": len(edges), "seconds": seconds, "communities": count}, sys.stdout
+    )
     return 0
 
 

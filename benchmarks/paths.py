@@ -43,6 +43,7 @@ def detect_path(threads):
     def membership(nodes, found):
         communities = found.membership
         return [communities.get(node, -1) for node in range(nodes)]
+
     return call, membership
 
 
@@ -57,6 +58,7 @@ def core_path(threads):
 
     def membership(nodes, found):
         return [found[node] for node in range(nodes)]
+
     return call, membership
 
 
@@ -77,6 +79,7 @@ def native_path(threads):
 
     def membership(nodes, found):
         return np.asarray(found[1]).tolist()
+
     return call, membership
 
 
@@ -91,6 +94,7 @@ def igraph_path(threads):
 
     def membership(nodes, found):
         return found.membership
+
     return call, membership
 
 
@@ -157,18 +161,21 @@ def main() -> int:
         membership = np.empty(0, dtype=np.int32)
     membership.tofile(args.membership)
     edges = len(data)
-    json.dump({
-        "path": args.path,
-        "form": form,
-        "threads": args.threads,
-        "repeats": args.repeats,
-        "edges": edges,
-        "end_to_end_s": statistics.median(total_times),
-        "build_s": statistics.median(build_times) if build_times else None,
-        "data_bytes": data_kib * 1024,
-        "peak_bytes": peak_kib * 1024,
-        "peak_bytes_per_edge": peak_kib * 1024 / edges if edges else None,
-    }, sys.stdout)
+    json.dump(
+        {
+            "path": args.path,
+            "form": form,
+            "threads": args.threads,
+            "repeats": args.repeats,
+            "edges": edges,
+            "end_to_end_s": statistics.median(total_times),
+            "build_s": statistics.median(build_times) if build_times else None,
+            "data_bytes": data_kib * 1024,
+            "peak_bytes": peak_kib * 1024,
+            "peak_bytes_per_edge": peak_kib * 1024 / edges if edges else None,
+        },
+        sys.stdout,
+    )
     return 0
 
 

@@ -190,9 +190,7 @@ def _parser() -> argparse.ArgumentParser:
         default="text",
         help="the summary on standard error as text (the default) or as one line of JSON",
     )
-    parser.add_argument(
-        "-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors"
-    )
+    parser.add_argument("-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors")
     parser.add_argument("-V", "--version", action=_Version)
     return parser
 
@@ -201,9 +199,7 @@ class _Version(argparse.Action):
     """--version, looked up only when asked for (it takes importlib.metadata)."""
 
     def __init__(self, option_strings: Sequence[str], dest: str, **kwargs: Any) -> None:
-        super().__init__(
-            option_strings, dest, nargs=0, default=argparse.SUPPRESS, help="show the version and exit"
-        )
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, help="show the version and exit")
 
     def __call__(self, parser: argparse.ArgumentParser, *arguments: Any) -> NoReturn:
         from . import __version__

@@ -128,9 +128,7 @@ def parse_matrix_market(data: Bytes, name: str) -> EdgeList:
     row and column i, labelled i. Values are not used (has_extra_columns says
     there were some); a general matrix whose pattern is not symmetric gives an
     edge for every entry and sets asymmetric."""
-    result = native_read(
-        lambda: _native.read_matrix_market(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name
-    )
+    result = native_read(lambda: _native.read_matrix_market(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
     return _edge_list(result, data, name, "Matrix Market")
 
 

@@ -180,9 +180,7 @@ def _edge_size(item: object) -> int:
     return len(item) if isinstance(item, Sequence) else 0
 
 
-def _not_an_edge_message(
-    position: int, item: object, items: Sequence[Any] | None, longer_allowed: bool
-) -> str:
+def _not_an_edge_message(position: int, item: object, items: Sequence[Any] | None, longer_allowed: bool) -> str:
     what = "a pair of node labels (or a (u, v, weight) triple)" if longer_allowed else "a pair of node labels"
     message = f"edge {position} is not {what}: {item!r}"
     # Two long lists are more likely all sources and all targets than two edges.
@@ -202,8 +200,7 @@ def _first_missing(labels: list[Any]) -> int | None:
     left alone every missing endpoint would become a node of its own."""
     kinds = set(map(type, labels))
     if not any(
-        kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas")
-        for kind in kinds
+        kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas") for kind in kinds
     ):
         return None
     for position, label in enumerate(labels):

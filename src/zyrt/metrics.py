@@ -68,9 +68,9 @@ def adjusted_rand_index(first: Labelling, second: Labelling) -> float:
     if only_first == 0 and only_second == 0:
         return 1.0
     numerator = 2 * (together_in_both * apart_in_both - only_first * only_second)
-    denominator = (together_in_both + only_second) * (only_second + apart_in_both) + (
-        together_in_both + only_first
-    ) * (only_first + apart_in_both)
+    denominator = (together_in_both + only_second) * (only_second + apart_in_both) + (together_in_both + only_first) * (
+        only_first + apart_in_both
+    )
     return numerator / denominator
 
 

@@ -196,7 +196,11 @@ def test_files_paths_and_compression(tmp_path):
     expected = [["ann", "bob"], ["bob", "cy"]]
     plain = tmp_path / "plain.tsv"
     plain.write_bytes(data)
-    for path, compressed in [("g.gz", gzip.compress(data)), ("g.bz2", bz2.compress(data)), ("g.txt", lzma.compress(data))]:
+    for path, compressed in [
+        ("g.gz", gzip.compress(data)),
+        ("g.bz2", bz2.compress(data)),
+        ("g.txt", lzma.compress(data)),
+    ]:
         (tmp_path / path).write_bytes(compressed)
     for source in [plain, str(plain), tmp_path / "g.gz", tmp_path / "g.bz2", tmp_path / "g.txt"]:
         edge_list = read_edge_list(source)
@@ -376,7 +380,9 @@ def native_read(data, threads, header=None):
 
 
 _word = st.sampled_from(["a", "b", "ann", "Zoë", "Jon Snow", "x y", "1.5", "x,y", 'say "hi"', "#c", "%p", " "])
-_integer = st.integers(-(2**63), 2**63 - 1).map(str) | st.integers(0, 30).map(str) | st.sampled_from(["007", "+7", "-0"])
+_integer = (
+    st.integers(-(2**63), 2**63 - 1).map(str) | st.integers(0, 30).map(str) | st.sampled_from(["007", "+7", "-0"])
+)
 _label = st.one_of(_integer, _integer, _word)
 _line_end = st.sampled_from(["\n", "\r\n", "\r"])
 

@@ -113,8 +113,19 @@ def test_edge_list_forms_build_the_same_model(form):
         5,
     ],
     ids=[
-        "dict", "str", "bytes", "three items", "one item", "set", "float id", "str id",
-        "None id", "id out of int32", "flat ints", "None", "int",
+        "dict",
+        "str",
+        "bytes",
+        "three items",
+        "one item",
+        "set",
+        "float id",
+        "str id",
+        "None id",
+        "id out of int32",
+        "flat ints",
+        "None",
+        "int",
     ],
 )
 def test_edge_lists_refused_with_type_error(edges):
@@ -158,8 +169,7 @@ def test_constructor_takes_exactly_two_positional_arguments(call):
         (0, [(0, 0)], "edge 0 is (0, 0), but the graph has no nodes (n = 0)"),
         (3, [(0, 1), (1, 3)], "edge 1 is (1, 3), but node ids must lie in 0 .. 2 (n = 3)"),
         (3, [(0, 1), (-1, 2)], "edge 1 is (-1, 2), but node ids must lie in 0 .. 2 (n = 3)"),
-        (2, [(0, 1)] * 5 + [(2147483647, 0)],
-         "edge 5 is (2147483647, 0), but node ids must lie in 0 .. 1 (n = 2)"),
+        (2, [(0, 1)] * 5 + [(2147483647, 0)], "edge 5 is (2147483647, 0), but node ids must lie in 0 .. 1 (n = 2)"),
     ],
 )
 def test_endpoints_out_of_range_are_refused_before_building(n, edges, message):
@@ -237,7 +247,8 @@ def other_cpythons():
             continue
         probe = subprocess.run(
             [path, "-c", "import sys; print(sys.implementation.name, sys.version_info[0], sys.version_info[1])"],
-            capture_output=True, text=True,
+            capture_output=True,
+            text=True,
         )
         if probe.returncode != 0:
             continue

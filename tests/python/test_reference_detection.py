@@ -72,8 +72,7 @@ def test_growth_sequence_and_the_first_count_where_single_precision_refuses():
     assert counts[:9] == [2, 5, 11, 23, 47, 97, 197, 397, 797]
 
     first_refusing = next(
-        count for count in counts
-        if reference.int_to_single(count + 1) == reference.int_to_single(count)
+        count for count in counts if reference.int_to_single(count + 1) == reference.int_to_single(count)
     )
     assert first_refusing == counts[24]
     assert 2**25 < first_refusing < 2**26
@@ -86,8 +85,8 @@ def test_growth_sequence_and_the_first_count_where_single_precision_refuses():
     "value, single",
     [
         (2**24, 2**24),
-        (2**24 + 1, 2**24),        # tie, to even
-        (2**24 + 3, 2**24 + 4),    # tie, to even upwards
+        (2**24 + 1, 2**24),  # tie, to even
+        (2**24 + 3, 2**24 + 4),  # tie, to even upwards
         (2**54 + 2**30 + 1, 2**54 + 2**31),  # a double would round it to the tie first
     ],
 )
@@ -102,9 +101,12 @@ def test_int_to_single_rounds_once_to_nearest_even(value, single):
         (1, [(0, 0)], [2.0], 1.0),
         (4, [(0, 1), (0, 2), (0, 3)], [0.6000000000000001, 0.2, 0.2, 0.2], 0.20000000000000004),
         (4, [(0, 1), (1, 2), (2, 3)], [0.25, 0.45, 0.45, 0.25], pytest.approx(0.235597978470656, rel=1e-14)),
-        (4, [(0, 1), (1, 2), (0, 1), (2, 2)],
-         [0.3333333333333333, 0.6666666666666666, 2.333333333333333, 0.0],
-         pytest.approx(0.609627645686016, rel=1e-14)),
+        (
+            4,
+            [(0, 1), (1, 2), (0, 1), (2, 2)],
+            [0.3333333333333333, 0.6666666666666666, 2.333333333333333, 0.0],
+            pytest.approx(0.609627645686016, rel=1e-14),
+        ),
     ],
 )
 def test_graph_model_examples(n, edges, strengths, threshold):

@@ -45,7 +45,7 @@ def test_json_and_csv_rows_match_pythons_own(labels, random):
 
 
 def test_integer_labels_and_native_tables():
-    edge_list = parse_edge_list(b"source,target\n\"Smith, J\",b\nb,\"x\ty\"\n", "test")
+    edge_list = parse_edge_list(b'source,target\n"Smith, J",b\nb,"x\ty"\n', "test")
     order, community = np.array([2, 1, 0], np.int32), np.array([0, 0, 1], np.int64)
     assert written("csv", order, community, edge_list.label_table) == b'node,community\nx\ty,1\nb,0\n"Smith, J",0\n'
     assert written("tsv", order, community, np.array([-5, 7, 2**62])) == b"4611686018427387904\t1\n7\t0\n-5\t0\n"

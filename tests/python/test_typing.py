@@ -70,9 +70,7 @@ def test_stub_signatures_match_the_bindings_own(name):
     docstring_line = getattr(_zyrt_core.ZYRT_Core, name).__doc__.splitlines()[0]
     from_binding = ast.parse(f"def {docstring_line}: ...").body[0]
     stub_class = next(node for node in ast.parse(STUB.read_text()).body if isinstance(node, ast.ClassDef))
-    from_stub = next(
-        node for node in stub_class.body if isinstance(node, ast.FunctionDef) and node.name == name
-    )
+    from_stub = next(node for node in stub_class.body if isinstance(node, ast.FunctionDef) and node.name == name)
     assert _signature(from_stub) == _signature(from_binding)
 
 
