@@ -6,6 +6,7 @@ machine's memory fails on its own instead.
 
 from __future__ import annotations
 
+import contextlib
 import os
 import re
 import resource
@@ -74,10 +75,8 @@ def run(
 
         def stop() -> None:
             expired.set()
-            try:
+            with contextlib.suppress(ProcessLookupError):
                 os.killpg(process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
 
         timer = threading.Timer(timeout, stop) if timeout else None
         if timer:

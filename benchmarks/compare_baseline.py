@@ -36,7 +36,7 @@ def write_case(path: Path, nodes: int, pairs) -> None:
 def read_case(path: Path) -> tuple[int, list[tuple[int, int]]]:
     data = array("i")
     data.frombytes(path.read_bytes())
-    return data[0], list(zip(data[1::2], data[2::2]))
+    return data[0], list(zip(data[1::2], data[2::2], strict=True))
 
 
 def worker(folder: Path) -> None:
@@ -138,7 +138,11 @@ def cases(quick: bool):
             graphs.planted_partition(1_000_000, 10_000_000, seed=2),
         ]
     for graph in generated:
-        yield graph.name.replace(" ", "-").replace(",", ""), graph.nodes, zip(graph.u.tolist(), graph.v.tolist())
+        yield (
+            graph.name.replace(" ", "-").replace(",", ""),
+            graph.nodes,
+            zip(graph.u.tolist(), graph.v.tolist(), strict=True),
+        )
 
 
 def run(python: str, folder: Path) -> dict:

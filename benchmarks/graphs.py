@@ -30,7 +30,7 @@ class Graph:
 
     def edge_list(self) -> list[tuple[int, int]]:
         """The edges as a list of pairs of Python ints, as a user would pass them."""
-        return list(zip(self.u.tolist(), self.v.tolist()))
+        return list(zip(self.u.tolist(), self.v.tolist(), strict=True))
 
     def save(self, path: Path) -> None:
         np.savez(
@@ -174,6 +174,6 @@ def write_edge_list(graph: Graph, path: Path, chunk: int = 1 << 20) -> None:
     temporary = path.with_suffix(path.suffix + ".partial")
     with temporary.open("w") as out:
         for start in range(0, graph.edges, chunk):
-            rows = zip(graph.u[start : start + chunk].tolist(), graph.v[start : start + chunk].tolist())
+            rows = zip(graph.u[start : start + chunk].tolist(), graph.v[start : start + chunk].tolist(), strict=True)
             out.write("".join(f"{u}\t{v}\n" for u, v in rows))
     temporary.rename(path)

@@ -45,11 +45,12 @@ def main() -> int:
         count = len(found.communities)
     elif args.way == "native-int32":
         import numpy as np
+
         from zyrt import _native
 
         model = _native.Model(nodes, edges)
         stage("built")
-        order, community = model.detect(50)
+        _, community = model.detect(50)
         seconds = time.perf_counter() - started
         stage("detected")
         count = int(np.unique(community).size)

@@ -14,6 +14,7 @@ in any interpreter that has the module installed (an older build included).
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import gc
 import json
@@ -27,7 +28,7 @@ from pathlib import Path
 def read_graph(path: Path) -> tuple[int, list[tuple[int, int]]]:
     data = array("i")
     data.frombytes(path.read_bytes())
-    return data[0], list(zip(data[1::2], data[2::2]))
+    return data[0], list(zip(data[1::2], data[2::2], strict=True))
 
 
 def status_kib(field: str) -> int:
@@ -41,10 +42,8 @@ def status_kib(field: str) -> int:
 
 def reset_peak_resident() -> None:
     """Starts VmHWM afresh from the current resident size (Linux 4.0 on)."""
-    try:
+    with contextlib.suppress(OSError):
         Path("/proc/self/clear_refs").write_text("5")
-    except OSError:
-        pass
 
 
 class MallocInfo2(ctypes.Structure):

@@ -63,9 +63,8 @@ def core_path(threads):
 
 
 def native_path(threads):
-    from zyrt import _native
-
     import features
+    from zyrt import _native
 
     places = features.discover().native_threads if threads is not None else []
     model_keywords = {"threads": threads} if "model" in places else {}
@@ -119,7 +118,7 @@ def caller_data(path: Path, form: str):
     pairs = values[1:].reshape(-1, 2)
     if form == "int64":
         return nodes, pairs.astype(np.int64)
-    return nodes, list(zip(pairs[:, 0].tolist(), pairs[:, 1].tolist()))
+    return nodes, list(zip(pairs[:, 0].tolist(), pairs[:, 1].tolist(), strict=True))
 
 
 def main() -> int:

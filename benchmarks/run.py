@@ -28,6 +28,7 @@ leaves the committed figures alone.
 from __future__ import annotations
 
 import argparse
+import functools
 import json
 import os
 import platform
@@ -336,7 +337,7 @@ def paths_section(args, cache: Cache, results: dict, found: features_module.Feat
         f"{'path':48s} {'build s':>8s} {'end-to-end s':>13s} {'x igraph LPA':>13s} {'peak MiB':>9s} "
         f"{'peak B/edge':>12s}"
     )
-    for path, row in rows.items():
+    for row in rows.values():
         if "error" in row:
             print(f"{row['label']:48s} failed: {row['error']}")
             continue
@@ -428,7 +429,7 @@ def command_section(args, cache: Cache, results: dict, found: features_module.Fe
                 continue
             threads_shown = run.get("threads") if run["peer"] else run["threads_key"]
             print(
-                f"{run['label']:36s} {str(threads_shown):>8s} {run['seconds']:8.2f} "
+                f"{run['label']:36s} {threads_shown!s:>8s} {run['seconds']:8.2f} "
                 f"{run['seconds'] / pinned if pinned else float('nan'):10.2f} "
                 f"{run['seconds'] / default if default else float('nan'):12.2f} {run['peak_bytes'] / 2**20:9.0f} "
                 f"{sum((run.get('stages') or {}).values()):9.2f}"
@@ -462,7 +463,7 @@ def shapes_section(args, cache: Cache, results: dict) -> None:
     results["shapes"]["headline"] = headline
     print_native(headline, "headline")
     for key, nodes, make in (("path", path_nodes, graphs.path), ("clique", clique_nodes, graphs.clique)):
-        _, edges, raw = cache.raw_only(f"{key}-{nodes}", lambda: make(nodes))
+        _, edges, raw = cache.raw_only(f"{key}-{nodes}", functools.partial(make, nodes))
         name = f"{key} of {nodes:,} nodes"
         found = shapes.profile(args.profile_binary, raw, 1, memory_limit=limit, timeout=1800) or {}
         found["name"] = name
@@ -528,10 +529,7 @@ def threads_section(args, cache: Cache, results: dict, found: features_module.Fe
         plan.append(("20M", "series-20000000", make_twenty_million, 1, "20M"))
     for key, graph_key, make, repeats, file_key in plan:
         graph, raw, tsv = cache.edge_file(graph_key, make)
-        known = {
-            threads_key: run
-            for threads_key, run in results.get("command", {}).get(file_key, {}).get("ours", {}).items()
-        }
+        known = dict(results.get("command", {}).get(file_key, {}).get("ours", {}))
         entry = threads.scaling(
             raw,
             tsv,
@@ -552,18 +550,18 @@ def threads_section(args, cache: Cache, results: dict, found: features_module.Fe
             f"{'cores':>5s} {'threads':>8s} {'construct s':>12s} {'propagate s':>12s} {'detect s':>9s} "
             f"{'command s':>10s}   speed-up over 1 thread (construct, propagate, detect, command)"
         )
-        for cores, measured in entry["cores"].items():
+        for measured in entry["cores"].values():
             rows = measured["rows"]
             first = rows.get("1", {})
             for threads_key, row in rows.items():
                 cells = [row.get(stage) for stage in ("construct_s", "propagate_s", "detect_s", "command_s")]
                 shown = " ".join(
                     f"{value:{width}.3f}" if value else f"{'-':>{width}s}"
-                    for value, width in zip(cells, (12, 12, 9, 10))
+                    for value, width in zip(cells, (12, 12, 9, 10), strict=True)
                 )
                 speedups = [
                     first.get(stage) / value if value and first.get(stage) else None
-                    for stage, value in zip(("construct_s", "propagate_s", "detect_s", "command_s"), cells)
+                    for stage, value in zip(("construct_s", "propagate_s", "detect_s", "command_s"), cells, strict=True)
                 ]
                 speedup_text = ", ".join(f"{value:.2f}" if value else "-" for value in speedups)
                 problems = "; ".join(row[k] for k in ("error", "command_error") if k in row)

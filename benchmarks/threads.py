@@ -33,9 +33,8 @@ def _median(values: list[float]) -> float | None:
 
 
 def worker(graph: Path, repeats: int, threads: int | None) -> dict:
-    import zyrt
-
     import graphs
+    import zyrt
 
     found = features_module.discover()
     nodes, edges = graphs.read_raw(graph)

@@ -25,7 +25,6 @@ from .limits import parse_max_iter, parse_threads
 from .output import FORMATS
 from .output_files import OutputError, Terminated, end_by_signal
 
-
 _EXIT_FAILURE = 1
 _EXIT_USAGE = 2
 _EXIT_INTERRUPTED = 130

@@ -417,11 +417,10 @@ def _peak_resident_bytes() -> int:
     """The most memory this process has held. getrusage's figure also counts
     what the parent held when it started this process, so the kernel's own
     high-water mark of this program is read where there is one."""
-    with contextlib.suppress(OSError, ValueError):
-        with open("/proc/self/status", "rb") as status:
-            for line in status:
-                if line.startswith(b"VmHWM:"):
-                    return int(line.split()[1]) * 1024  # in kB
+    with contextlib.suppress(OSError, ValueError), open("/proc/self/status", "rb") as status:
+        for line in status:
+            if line.startswith(b"VmHWM:"):
+                return int(line.split()[1]) * 1024  # in kB
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 

@@ -30,6 +30,7 @@ Reading on several threads gives exactly what one thread gives.
 
 from __future__ import annotations
 
+import contextlib
 import mmap
 from collections.abc import Callable
 from dataclasses import dataclass
@@ -192,10 +193,8 @@ def _shown(line: bytes, shown: str) -> str:
     """The line as messages show it: stripped, quoted, and shortened."""
     text: str | bytes = line
     if shown == "text":
-        try:
+        with contextlib.suppress(UnicodeDecodeError):  # then shown as bytes, as a line that is not text would be
             text = line.decode("utf-8")
-        except UnicodeDecodeError:
-            pass  # shown as bytes, as a line that is not text would be
     text = text.strip()
     if len(text) > _SHOWN_CHARACTERS:
         return repr(text[:_SHOWN_CHARACTERS]) + "..."

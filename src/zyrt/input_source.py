@@ -91,14 +91,13 @@ def loaded(
     InputError when it cannot be read. on_progress hears the share read of a
     regular file being decompressed."""
     if dash_is_standard_input and source == STANDARD_INPUT:
-        with _standard_input() as file:
-            with _contents(file, "standard input", on_progress) as (data, compression):
-                yield Loaded(data, "standard input", None, compression)
+        with _standard_input() as file, _contents(file, "standard input", on_progress) as (data, compression):
+            yield Loaded(data, "standard input", None, compression)
     elif isinstance(source, (str, os.PathLike)):
         path = os.fspath(source)
         name = repr(path)
         try:
-            file = open(path, "rb")
+            file = open(path, "rb")  # noqa: SIM115 (closed by the with below; only open() is in this try)
         except OSError as error:
             raise _unreadable(name, error) from None
         with file, _contents(file, name, on_progress) as (data, compression):

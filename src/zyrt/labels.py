@@ -101,10 +101,7 @@ def index_items(items: Iterable[Any]) -> IndexedItems:
     """
     edges = items if isinstance(items, (list, tuple)) else list(items)
     # Tuples and lists are checked by their lengths alone, without a loop.
-    if set(map(type, edges)) <= {tuple, list}:
-        sizes = set(map(len, edges))
-    else:
-        sizes = _checked_sizes(edges)
+    sizes = set(map(len, edges)) if set(map(type, edges)) <= {tuple, list} else _checked_sizes(edges)
     if not sizes <= {2, 3}:
         _checked_sizes(edges)  # names the first item that is no edge
     longer = 3 in sizes

@@ -12,10 +12,10 @@ import numpy as np
 import numpy.typing as npt
 
 from .adapters import index_graph
-from .native_detector import assign
 from .labels import IndexedEdges
 from .limits import check_max_iter, thread_count
 from .metrics import modularity
+from .native_detector import assign
 
 Label = TypeVar("Label", bound=Hashable)
 

@@ -95,7 +95,7 @@ def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[
         zorder=2,
     )
     if small:
-        for (x, y), label in zip(position, labels):
+        for (x, y), label in zip(position, labels, strict=True):
             axes.annotate(str(label), (x, y), ha="center", va="center", fontsize=7, zorder=3)
     axes.set_aspect("equal")
     axes.set_axis_off()

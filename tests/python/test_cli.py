@@ -10,9 +10,9 @@ import subprocess
 import sys
 from pathlib import Path
 
-import _zyrt_core
 import pytest
 
+import _zyrt_core
 from zyrt import command as command_module
 from zyrt.progress import Progress
 

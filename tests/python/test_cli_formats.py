@@ -230,16 +230,16 @@ def test_a_closed_pipe_ends_the_rows_quietly(tmp_path):
     """As "zyrt big | head -1": the reader takes one line and goes away."""
     path = tmp_path / "chain.txt"
     path.write_text("".join(f"{i} {i + 1}\n" for i in range(0, 400_000, 2)))
-    process = subprocess.Popen(
+    with subprocess.Popen(
         [sys.executable, "-m", "zyrt", path, "--stats", tmp_path / "stats.json"],
         stdin=subprocess.DEVNULL,
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
-    )
-    first = process.stdout.readline()
-    process.stdout.close()
-    stderr = process.stderr.read().decode()
-    assert process.wait(timeout=120) == 0
+    ) as process:
+        first = process.stdout.readline()
+        process.stdout.close()
+        stderr = process.stderr.read().decode()
+        assert process.wait(timeout=120) == 0
     assert first.startswith(b"399999\t")
     assert "rows         cut short: standard output was closed before the last row" in stderr
     assert "Error" not in stderr and "Traceback" not in stderr

@@ -322,14 +322,14 @@ def test_non_blocking_standard_output_gets_every_row(tmp_path, many_nodes):
     """The pipe's write end is non-blocking, and its reader slow to start."""
     read_end, write_end = os.pipe()
     fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
-    child = subprocess.Popen(
+    with subprocess.Popen(
         [sys.executable, "-m", "zyrt", many_nodes, "-q"], stdout=write_end, stderr=subprocess.PIPE, cwd=tmp_path
-    )
-    os.close(write_end)
-    with os.fdopen(read_end, "rb") as reader:
-        time.sleep(0.5)
-        rows = reader.read()
-    assert child.wait(timeout=120) == 0, child.stderr.read()
+    ) as child:
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as reader:
+            time.sleep(0.5)
+            rows = reader.read()
+        assert child.wait(timeout=120) == 0, child.stderr.read()
     assert rows.count(b"\n") == 1_200_000
 
 

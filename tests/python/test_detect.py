@@ -7,7 +7,6 @@ import subprocess
 import sys
 import warnings
 
-import _zyrt_core
 import igraph
 import networkit as nk
 import networkx as nx
@@ -19,6 +18,7 @@ import scipy.sparse
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+import _zyrt_core
 import zyrt
 
 # Two dense groups with a bridge, a repeated pair and a self-loop, so that
@@ -77,7 +77,7 @@ def no_warnings():
         pytest.param(lambda: EDGES, id="list of tuples"),
         pytest.param(lambda: [list(edge) for edge in EDGES], id="list of lists"),
         pytest.param(lambda: (edge for edge in EDGES), id="generator"),
-        pytest.param(lambda: zip(*zip(*EDGES)), id="zip"),
+        pytest.param(lambda: zip(*zip(*EDGES, strict=True), strict=True), id="zip"),
         pytest.param(lambda: np.array(EDGES), id="array of strings"),
         pytest.param(lambda: nx.MultiGraph(EDGES).edges, id="networkx edge view"),
         pytest.param(lambda: pd.DataFrame(EDGES, columns=["source", "target"]), id="DataFrame"),
@@ -281,7 +281,7 @@ def test_conversions_to_pandas_networkx_and_igraph():
     named = igraph.Graph.TupleList(EDGES + [("lonely", "lonely")])
     clustering = partition.to_igraph(named)
     assert isinstance(clustering, igraph.VertexClustering)
-    assert dict(zip(named.vs["name"], clustering.membership)) == partition.membership
+    assert dict(zip(named.vs["name"], clustering.membership, strict=True)) == partition.membership
     integers = zyrt.detect(igraph.Graph(n=4, edges=[(0, 1), (2, 3)]))
     assert integers.to_igraph(igraph.Graph(n=4)).membership == integers.labels.tolist()
 

@@ -49,7 +49,7 @@ def expected_items(communities):
 
 
 @pytest.mark.parametrize(
-    "n, edges, max_iters, communities",
+    ("n", "edges", "max_iters", "communities"),
     CASES,
     ids=[f"n={n} edges={edges} max_iter={max_iters}" for n, edges, max_iters, _ in CASES],
 )

@@ -5,7 +5,8 @@ key order fails as surely as a wrong community."""
 import random
 
 import pytest
-from hypothesis import given, settings, strategies as st
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import _zyrt_core
 import reference_detection as reference

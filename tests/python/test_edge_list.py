@@ -17,8 +17,8 @@ from hypothesis import strategies as st
 
 from zyrt import _native
 from zyrt.edge_list import first_label_unfit_for_tsv, parse_edge_list
-from zyrt.reading import read_edge_list
 from zyrt.errors import InputError
+from zyrt.reading import read_edge_list
 
 
 def labelled_edges(data, **options):
@@ -97,7 +97,7 @@ def test_header_option_overrides_the_guess():
     assert labelled_edges(b"source,target\nNew York\tBoston\n", header=True) == [("New York", "Boston")]
     assert labelled_edges(b"source target\nNew York,Boston\n", header=True) == [("New York", "Boston")]
     assert labelled_edges(b'"a,b\n1 2\n', header=True) == [(1, 2)]  # a header is not parsed
-    with pytest.raises(InputError, match="^test has no edges$"):
+    with pytest.raises(InputError, match=r"^test has no edges$"):
         parse_edge_list(b"source target\n", "test", header=True)
 
 
@@ -365,7 +365,7 @@ def model_read(data, header=None):
     flat = [label for pair in pairs for label in pair]
     if all(_INTEGER.fullmatch(label) and -(2**63) <= int(label) < 2**63 for label in flat):
         flat = [int(label) for label in flat]
-    return list(zip(flat[0::2], flat[1::2])), extra, dropped, possible
+    return list(zip(flat[0::2], flat[1::2], strict=True)), extra, dropped, possible
 
 
 def native_read(data, threads, header=None):
@@ -374,7 +374,7 @@ def native_read(data, threads, header=None):
     except _native.ReadError as error:
         return ("error", error.args)
     labels = result["labels"]
-    labels = labels.tolist() if isinstance(labels, np.ndarray) else labels.tolist()
+    labels = labels.tolist()  # an array of integers, or the native table of text labels
     spans = [result[key] for key in ("header", "possible_header")]
     return (result["edges"].tolist(), labels, result["has_extra_columns"], spans)
 

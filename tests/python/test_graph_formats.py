@@ -336,7 +336,7 @@ def test_networkx_formats_directed_labels_and_refusals():
     assert unlabelled.labels.tolist() == [7, 3]  # by id where the nodes have no labels
     with pytest.raises(InputError, match=r"^g is not a valid GML file: edge #1 \(0--1\) is duplicated"):
         parse_gml(b"graph [ node [ id 0 ] node [ id 1 ] edge [ source 0 target 1 ] edge [ source 0 target 1 ] ]", "g")
-    with pytest.raises(InputError, match="^g is not a valid GraphML file: "):
+    with pytest.raises(InputError, match=r"^g is not a valid GraphML file: "):
         parse_graphml(b"<graphml><graph><node id='a'></graph>", "g")
 
 

@@ -14,7 +14,7 @@ def filled_map(keys):
 
 
 @pytest.mark.parametrize(
-    "keys, bucket_count, walk",
+    ("keys", "bucket_count", "walk"),
     [
         ((3, 1), 2, [1, 3]),
         ((1, 3), 2, [3, 1]),
@@ -46,7 +46,7 @@ def test_hash_map_empty_and_present_keys():
     assert table.find(9) is None
 
 
-@pytest.mark.parametrize("bucket_count, bucket", [(2, 1), (5, 0), (11, 4)])
+@pytest.mark.parametrize(("bucket_count", "bucket"), [(2, 1), (5, 0), (11, 4)])
 def test_hash_map_minus_one_bucket(bucket_count, bucket):
     assert reference.key_hash(-1) == 2**64 - 1
     assert reference.key_hash(-1) % bucket_count == bucket
@@ -82,7 +82,7 @@ def test_growth_sequence_and_the_first_count_where_single_precision_refuses():
 
 
 @pytest.mark.parametrize(
-    "value, single",
+    ("value", "single"),
     [
         (2**24, 2**24),
         (2**24 + 1, 2**24),  # tie, to even
@@ -95,7 +95,7 @@ def test_int_to_single_rounds_once_to_nearest_even(value, single):
 
 
 @pytest.mark.parametrize(
-    "n, edges, strengths, threshold",
+    ("n", "edges", "strengths", "threshold"),
     [
         (0, [], [], 0.0),
         (1, [(0, 0)], [2.0], 1.0),
@@ -134,7 +134,7 @@ DOUBLED_MIDDLE = [(0, 1), (1, 2), (2, 3), (1, 2)]
 
 
 @pytest.mark.parametrize(
-    "n, edges, max_iter, communities",
+    ("n", "edges", "max_iter", "communities"),
     [
         (0, [], 50, []),
         (4, [], 50, [0, 1, 2, 3]),

@@ -83,8 +83,8 @@ class ClearingIndex:
 
 # (n, edges factory, expected error, message pattern)
 REFUSED = {
-    "n __index__ raises": (RaisingIndex(), lambda: [], TypeError, MISMATCH),
-    "n __index__ not an int": (NonIntIndex(), lambda: [], TypeError, MISMATCH),
+    "n __index__ raises": (RaisingIndex(), list, TypeError, MISMATCH),
+    "n __index__ not an int": (NonIntIndex(), list, TypeError, MISMATCH),
     "endpoint __index__ raises": (3, lambda: [(0, 1), (1, RaisingIndex())], TypeError, MISMATCH),
     "endpoint below int32": (3, lambda: [(0, -(2**31) - 1)], TypeError, MISMATCH),
     "endpoint 2^63": (3, lambda: [(0, 2**63)], TypeError, MISMATCH),
@@ -107,7 +107,7 @@ REFUSED = {
     ),
     "zip over a failing generator": (
         3,
-        lambda: zip([0, 1, 2], failing_after([1, 2], OSError("gone"))),
+        lambda: zip([0, 1, 2], failing_after([1, 2], OSError("gone")), strict=True),
         OSError,
         "gone",
     ),

@@ -24,7 +24,9 @@ def written(format, order, community, labels):
 
 def json_rows(nodes, communities):
     """The layout of the command's JSON rows, with json.dumps's own escaping."""
-    rows = [json.dumps({"node": node, "community": community}) for node, community in zip(nodes, communities)]
+    rows = [
+        json.dumps({"node": node, "community": community}) for node, community in zip(nodes, communities, strict=True)
+    ]
     return ("[\n" + ",\n".join("  " + row for row in rows) + ("\n]\n" if rows else "]\n")).encode()
 
 
@@ -41,7 +43,7 @@ def test_json_and_csv_rows_match_pythons_own(labels, random):
     communities = [community[node] for node in order]
     assert written("json", order, community, labels) == json_rows(nodes, communities)
     rows = list(csv.reader(io.StringIO(written("csv", order, community, labels).decode(), newline="")))
-    assert rows == [["node", "community"]] + [[node, str(c)] for node, c in zip(nodes, communities)]
+    assert rows == [["node", "community"]] + [[node, str(c)] for node, c in zip(nodes, communities, strict=True)]
 
 
 def test_integer_labels_and_native_tables():

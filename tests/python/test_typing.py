@@ -7,8 +7,9 @@ import subprocess
 import sys
 from pathlib import Path
 
-import _zyrt_core
 import pytest
+
+import _zyrt_core
 
 HERE = Path(__file__).parent
 STUB = Path(sys.modules["_zyrt_core"].__file__).parent / "_zyrt_core-stubs" / "__init__.pyi"
@@ -52,7 +53,7 @@ def _signature(function):
     defaults = [None] * (len(parameters) - len(arguments.defaults)) + arguments.defaults
     after_self = [
         (parameter.arg, _plain(parameter.annotation), _plain(default))
-        for parameter, default in zip(parameters, defaults)
+        for parameter, default in zip(parameters, defaults, strict=True)
     ][1:]
     return after_self, _plain(function.returns)
 
