@@ -236,5 +236,3 @@ def _whole_numbers_of_int64(values: npt.NDArray[np.floating[Any]]) -> bool:
         and float(values.min()) >= INT64_MIN
         and float(values.max()) < -float(INT64_MIN)
     )
-
-
