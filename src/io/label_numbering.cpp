@@ -15,9 +15,7 @@ constexpr std::size_t kLabelsPerBlock = std::size_t{1} << 20;
 
 // Labels in [0, this) are found through a direct table of 4 bytes a label:
 // a few megabytes, or about as large as the labels themselves.
-std::uint64_t direct_table_limit(std::size_t count) {
-    return std::max<std::uint64_t>(std::uint64_t{1} << 20, count);
-}
+std::uint64_t direct_table_limit(std::size_t count) { return std::max<std::uint64_t>(std::uint64_t{1} << 20, count); }
 
 }  // namespace
 

@@ -101,10 +101,7 @@ def index_items(items: Iterable[Any]) -> IndexedItems:
     """
     edges = items if isinstance(items, (list, tuple)) else list(items)
     # Tuples and lists are checked by their lengths alone, without a loop.
-    if set(map(type, edges)) <= {tuple, list}:
-        sizes = set(map(len, edges))
-    else:
-        sizes = _checked_sizes(edges)
+    sizes = set(map(len, edges)) if set(map(type, edges)) <= {tuple, list} else _checked_sizes(edges)
     if not sizes <= {2, 3}:
         _checked_sizes(edges)  # names the first item that is no edge
     longer = 3 in sizes
@@ -180,9 +177,7 @@ def _edge_size(item: object) -> int:
     return len(item) if isinstance(item, Sequence) else 0
 
 
-def _not_an_edge_message(
-    position: int, item: object, items: Sequence[Any] | None, longer_allowed: bool
-) -> str:
+def _not_an_edge_message(position: int, item: object, items: Sequence[Any] | None, longer_allowed: bool) -> str:
     what = "a pair of node labels (or a (u, v, weight) triple)" if longer_allowed else "a pair of node labels"
     message = f"edge {position} is not {what}: {item!r}"
     # Two long lists are more likely all sources and all targets than two edges.
@@ -202,8 +197,7 @@ def _first_missing(labels: list[Any]) -> int | None:
     left alone every missing endpoint would become a node of its own."""
     kinds = set(map(type, labels))
     if not any(
-        kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas")
-        for kind in kinds
+        kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas") for kind in kinds
     ):
         return None
     for position, label in enumerate(labels):
@@ -242,5 +236,3 @@ def _whole_numbers_of_int64(values: npt.NDArray[np.floating[Any]]) -> bool:
         and float(values.min()) >= INT64_MIN
         and float(values.max()) < -float(INT64_MIN)
     )
-
-

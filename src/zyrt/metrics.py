@@ -20,9 +20,7 @@ from .limits import INT32_MAX
 Labelling = Sequence[Hashable] | npt.NDArray[Any]
 
 
-def modularity(
-    edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]], threads: int = 1
-) -> float:
+def modularity(edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]], threads: int = 1) -> float:
     """Q = sum over communities c of L_c / m - (D_c / 2m)^2, where m is the
     number of edges, L_c the number of edges inside c and D_c the total degree
     of its nodes. edges is an (m, 2) array of node ids, community[id] the
@@ -68,9 +66,8 @@ def adjusted_rand_index(first: Labelling, second: Labelling) -> float:
     if only_first == 0 and only_second == 0:
         return 1.0
     numerator = 2 * (together_in_both * apart_in_both - only_first * only_second)
-    denominator = (together_in_both + only_second) * (only_second + apart_in_both) + (
-        together_in_both + only_first
-    ) * (only_first + apart_in_both)
+    denominator = (together_in_both + only_second) * (only_second + apart_in_both)
+    denominator += (together_in_both + only_first) * (only_first + apart_in_both)
     return numerator / denominator
 
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-using zyrt::io::NumberedLabels;
 using zyrt::io::number_by_first_appearance;
+using zyrt::io::NumberedLabels;
 
 struct Expected {
     std::vector<std::int32_t> ids;

@@ -78,11 +78,9 @@ NODES = ["p", "q", "r", "s"]
     [([0, 0, 1, 1], [0, 0, 1, 2], 4 / 7, 0.8), ([0, 0, 1, 1], [0, 1, 0, 1], -0.5, 0.0)],
 )
 def test_compare_matches_nodes_by_label_in_any_form(first, second, ari, nmi):
-    by_node = dict(zip(NODES, first))
-    shuffled = dict(reversed(list(zip(NODES, second))))
-    as_sets = [
-        {node for node, group in shuffled.items() if group == g} for g in sorted(set(second), reverse=True)
-    ]
+    by_node = dict(zip(NODES, first, strict=True))
+    shuffled = dict(reversed(list(zip(NODES, second, strict=True))))
+    as_sets = [{node for node, group in shuffled.items() if group == g} for g in sorted(set(second), reverse=True)]
     for other in (shuffled, as_sets):
         assert zyrt.compare(by_node, other, method="ari") == pytest.approx(ari, abs=1e-12)
         assert zyrt.compare(other, by_node) == pytest.approx(nmi, abs=1e-12)

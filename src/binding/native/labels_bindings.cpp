@@ -48,8 +48,8 @@ py::tuple first_appearance_ids(const py::handle& source, int threads, std::uint6
 }  // namespace
 
 void bind_labels(py::module_& module) {
-    module.def("first_appearance_ids", &first_appearance_ids, py::arg("labels"), py::kw_only(),
-               py::arg("threads") = 1, py::arg("max_nodes") = std::uint64_t{2147483647},
+    module.def("first_appearance_ids", &first_appearance_ids, py::arg("labels"), py::kw_only(), py::arg("threads") = 1,
+               py::arg("max_nodes") = std::uint64_t{2147483647},
                "(ids, distinct): ids[...] numbers labels[...] 0, 1, ... in order of first appearance (in C order), "
                "and distinct[id] is the label with that id.");
 }
