@@ -20,10 +20,10 @@ ASAN_OPTIONS := detect_leaks=1:detect_stack_use_after_return=1:check_initializat
 UBSAN_OPTIONS := print_stacktrace=1
 TSAN_OPTIONS := halt_on_error=1
 
-.PHONY: test test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install bench compare clean
+.PHONY: test lint format test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install bench compare clean
 .DEFAULT_GOAL := test
 
-test: test-cpp test-sanitized test-fuzz test-python
+test: lint test-cpp test-sanitized test-fuzz test-python
 
 $(VENV)/.ready: pyproject.toml scripts/find-python
 	@python=$$(scripts/find-python) && echo "using $$python" && "$$python" -m venv --clear $(VENV)
@@ -31,15 +31,58 @@ $(VENV)/.ready: pyproject.toml scripts/find-python
 	$(PY) -m pip install --quiet "scikit-build-core>=0.10" "pybind11>=3.0,<3.1" cmake ninja \
 		"pytest>=8" "hypothesis>=6"
 	@# The package's runtime and optional libraries, so that every adapter and
-	@# the plots are tested, and mypy for the type checks.
+	@# the plots are tested.
 	$(PY) -m pip install --quiet "numpy>=1.26" "matplotlib>=3.8" "networkx>=3.2" "igraph>=0.11" \
-		"scipy>=1.11" "pandas>=2.1" "pyarrow>=14" "networkit>=11" "mypy>=1.10"
+		"scipy>=1.11" "pandas>=2.1" "pyarrow>=14" "networkit>=11"
+	touch $@
+
+# The checkers, pinned: another version may format or judge the same files
+# differently. Changing a version here installs it at the next run.
+# clang-format's wheel carries its own binary.
+RUFF_VERSION := 0.17.7
+CLANG_FORMAT_VERSION := 23.1.5
+MYPY_VERSION := 2.4.1
+CHECKERS := $(VENV)/.checkers-ruff-$(RUFF_VERSION)-clang-format-$(CLANG_FORMAT_VERSION)-mypy-$(MYPY_VERSION)
+
+$(CHECKERS): $(VENV)/.ready
+	rm -f $(VENV)/.checkers-*
+	$(PY) -m pip install --quiet "ruff==$(RUFF_VERSION)" "clang-format==$(CLANG_FORMAT_VERSION)" \
+		"mypy==$(MYPY_VERSION)"
 	touch $@
 
 # The wheel's build folder is kept between installs, so that a change
 # recompiles only what it touches.
 install: $(VENV)/.ready
 	$(PY) -m pip install --quiet --no-build-isolation --config-settings=build-dir=build/wheel .
+
+# The style, pinned in pyproject.toml and .clang-format, over src/, tests/ and
+# benchmarks/. `make format` applies what can be applied.
+#
+# >>> NOT YET FORMATTED: being rewritten on another branch. Format these and
+# >>> delete this list (and its use below) when that work has landed.
+LINT_SKIPPED := src/core/% tests/fuzz/% benchmarks/core_profile.cpp \
+	src/binding/native/model_bindings.cpp src/binding/native/python_support.hpp \
+	tests/cpp/test_concurrency.cpp tests/cpp/test_fit_predict.cpp tests/cpp/test_graph_model.cpp \
+	tests/cpp/test_int_hash_map.cpp tests/cpp/test_multiset_intersection.cpp \
+	tests/cpp/test_result_walk_order.cpp tests/cpp/test_small_table_walk.cpp tests/cpp/test_vote_tally.cpp \
+	tests/python/test_native_module.py tests/python/test_native_robustness.py
+# <<<
+LINT_FOLDERS := src tests benchmarks
+LINT_PYTHON = $(filter-out $(LINT_SKIPPED),$(sort $(shell find $(LINT_FOLDERS) -name '*.py' -o -name '*.pyi')))
+LINT_CPP = $(filter-out $(LINT_SKIPPED),$(sort $(shell find $(LINT_FOLDERS) -name '*.cpp' -o -name '*.hpp' -o -name '*.h')))
+
+lint: $(CHECKERS)
+	@echo "ruff check and ruff format --check: $(words $(LINT_PYTHON)) Python files"
+	@$(VENV)/bin/ruff check --quiet $(LINT_PYTHON)
+	@$(VENV)/bin/ruff format --check --quiet $(LINT_PYTHON)
+	$(VENV)/bin/mypy
+	@echo "clang-format --dry-run --Werror: $(words $(LINT_CPP)) C++ files"
+	@$(VENV)/bin/clang-format --dry-run --Werror $(LINT_CPP)
+
+format: $(CHECKERS)
+	$(VENV)/bin/ruff check --fix $(LINT_PYTHON)
+	$(VENV)/bin/ruff format $(LINT_PYTHON)
+	$(VENV)/bin/clang-format -i $(LINT_CPP)
 
 test-cpp: $(VENV)/.ready
 	scripts/ensure-gtest
@@ -82,7 +125,8 @@ fuzz: fuzz-build
 	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
 		-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus tests/fuzz/corpus
 
-test-python: install
+# The typing tests run mypy.
+test-python: install $(CHECKERS)
 	$(PY) -m pytest -q
 
 # Benchmarks against igraph, networkit and networkx, installed into the venv

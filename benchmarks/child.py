@@ -6,6 +6,7 @@ machine's memory fails on its own instead.
 
 from __future__ import annotations
 
+import contextlib
 import os
 import re
 import resource
@@ -47,8 +48,14 @@ def usable_cpus() -> list[int]:
     return sorted(os.sched_getaffinity(0))
 
 
-def run(argv: list[str], *, env: dict[str, str] | None = None, cpus: list[int] | None = None,
-        memory_limit: int | None = None, timeout: float | None = None) -> Finished:
+def run(
+    argv: list[str],
+    *,
+    env: dict[str, str] | None = None,
+    cpus: list[int] | None = None,
+    memory_limit: int | None = None,
+    timeout: float | None = None,
+) -> Finished:
     """Runs argv to its end; stdout and stderr go through files, not pipes, so
     that the one wait4 call both reaps the child and reads its resource use."""
 
@@ -61,16 +68,15 @@ def run(argv: list[str], *, env: dict[str, str] | None = None, cpus: list[int] |
 
     with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
         started = time.perf_counter()
-        process = subprocess.Popen(argv, stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env,
-                                   preexec_fn=limit_child)
+        process = subprocess.Popen(
+            argv, stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env, preexec_fn=limit_child
+        )
         expired = threading.Event()
 
         def stop() -> None:
             expired.set()
-            try:
+            with contextlib.suppress(ProcessLookupError):
                 os.killpg(process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
 
         timer = threading.Timer(timeout, stop) if timeout else None
         if timer:
@@ -84,8 +90,7 @@ def run(argv: list[str], *, env: dict[str, str] | None = None, cpus: list[int] |
         process.returncode = os.waitstatus_to_exitcode(wait_status)  # reaped here, not by Popen
         out.seek(0)
         err.seek(0)
-        return Finished(seconds, usage.ru_maxrss * 1024, process.returncode, out.read(), err.read(),
-                        expired.is_set())
+        return Finished(seconds, usage.ru_maxrss * 1024, process.returncode, out.read(), err.read(), expired.is_set())
 
 
 def environment(threads_pinned: bool) -> dict[str, str]:

@@ -29,7 +29,7 @@ def _json_in(text: str) -> dict | None:
     start, end = text.find("{"), text.rfind("}")
     if 0 <= start < end:
         try:
-            return json.loads(text[start:end + 1])
+            return json.loads(text[start : end + 1])
         except ValueError:
             pass
     return None
@@ -39,8 +39,10 @@ def summary_stages(stderr: str) -> dict[str, float]:
     """Seconds per stage from the summary's "time" line ("read 12 ms, parse 1.2 s, ...")."""
     for line in stderr.splitlines():
         if line.strip().startswith("time "):
-            return {stage: float(value) / (1000 if unit == "ms" else 1)
-                    for stage, value, unit in re.findall(r"(\w+) ([\d.]+) (ms|s)\b", line)}
+            return {
+                stage: float(value) / (1000 if unit == "ms" else 1)
+                for stage, value, unit in re.findall(r"(\w+) ([\d.]+) (ms|s)\b", line)
+            }
     return {}
 
 
@@ -62,13 +64,23 @@ def _repeat(argv: list[str], out: Path, repeats: int, **how) -> dict:
             return {"error": finished.failure()}
         runs.append(finished)
         out.unlink(missing_ok=True)
-    return {"seconds": statistics.median(run.seconds for run in runs),
-            "peak_bytes": max(run.peak_bytes for run in runs), "runs": [run.seconds for run in runs],
-            "last": runs[-1]}
+    return {
+        "seconds": statistics.median(run.seconds for run in runs),
+        "peak_bytes": max(run.peak_bytes for run in runs),
+        "runs": [run.seconds for run in runs],
+        "last": runs[-1],
+    }
 
 
-def ours(edges: Path, out: Path, repeats: int, found: features_module.Features, threads: int | None = None,
-         cpus: list[int] | None = None, with_stages: bool = True) -> dict:
+def ours(
+    edges: Path,
+    out: Path,
+    repeats: int,
+    found: features_module.Features,
+    threads: int | None = None,
+    cpus: list[int] | None = None,
+    with_stages: bool = True,
+) -> dict:
     """zyrt FILE -o OUT -q, timed; then once more with its summary (or its
     machine-readable statistics) for the time of each stage."""
     base = features_module.command_line() + [str(edges), "-o", str(out)]
@@ -100,8 +112,7 @@ def ours(edges: Path, out: Path, repeats: int, found: features_module.Features, 
     return result
 
 
-def networkit(edges: Path, out: Path, repeats: int, threads: int | None = None,
-              cpus: list[int] | None = None) -> dict:
+def networkit(edges: Path, out: Path, repeats: int, threads: int | None = None, cpus: list[int] | None = None) -> dict:
     """networkit's reader, PLP and partition writer; threads=None leaves it at
     its default thread count."""
     argv = [sys.executable, str(HERE / "networkit_file.py"), str(edges), str(out)]

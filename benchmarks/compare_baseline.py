@@ -36,7 +36,7 @@ def write_case(path: Path, nodes: int, pairs) -> None:
 def read_case(path: Path) -> tuple[int, list[tuple[int, int]]]:
     data = array("i")
     data.frombytes(path.read_bytes())
-    return data[0], list(zip(data[1::2], data[2::2]))
+    return data[0], list(zip(data[1::2], data[2::2], strict=True))
 
 
 def worker(folder: Path) -> None:
@@ -93,40 +93,60 @@ def cases(quick: bool):
     # crosses the hub's whole list for every one of its edges.
     hub = 20000
     yield "star-high-hub", hub + 1, [(hub, leaf) for leaf in range(hub)]
-    yield "star-high-hub-triangles", hub + 1, (
-        [(hub, leaf) for leaf in range(hub)] + [(leaf, leaf + 1) for leaf in range(0, hub - 1, 2)])
+    yield (
+        "star-high-hub-triangles",
+        hub + 1,
+        ([(hub, leaf) for leaf in range(hub)] + [(leaf, leaf + 1) for leaf in range(0, hub - 1, 2)]),
+    )
 
     # Ties everywhere: every inner node of a path hears two equal votes.
     yield "path-100000", 100_000, [(i, i + 1) for i in range(99_999)]
     # Dense lists, counted as bitsets: a clique, two overlapping cliques, and
     # a clique whose pairs come twice (repeats, so no bitsets) with self-loops.
     yield "clique-300", 300, [(i, j) for i in range(300) for j in range(i + 1, 300)]
-    yield "overlapping-cliques-2x200", 300, (
-        [(i, j) for i in range(200) for j in range(i + 1, 200)] +
-        [(j, i) for i in range(100, 300) for j in range(max(i + 1, 200), 300)] +
-        [(i, j) for i in range(100, 200) for j in range(200, 300) if (i + j) % 3])
-    yield "doubled-clique-150-loops", 150, (
-        [(i, j) for i in range(150) for j in range(i + 1, 150)] * 2 + [(i, i) for i in range(0, 150, 7)])
+    yield (
+        "overlapping-cliques-2x200",
+        300,
+        (
+            [(i, j) for i in range(200) for j in range(i + 1, 200)]
+            + [(j, i) for i in range(100, 300) for j in range(max(i + 1, 200), 300)]
+            + [(i, j) for i in range(100, 200) for j in range(200, 300) if (i + j) % 3]
+        ),
+    )
+    yield (
+        "doubled-clique-150-loops",
+        150,
+        ([(i, j) for i in range(150) for j in range(i + 1, 150)] * 2 + [(i, i) for i in range(0, 150, 7)]),
+    )
     if not quick:
         yield "path-2000000", 2_000_000, [(i, i + 1) for i in range(1_999_999)]
         yield "clique-3000", 3000, [(i, j) for i in range(3000) for j in range(i + 1, 3000)]
 
     import graphs  # numpy is needed only here, in the driving interpreter
 
-    generated = [graphs.grid(30, 40), graphs.grid(400, 500),
-                 graphs.planted_partition(5000, 40000, seed=3),
-                 graphs.preferential_attachment(20000, 4, seed=5),
-                 graphs.planted_partition(200_000, 2_000_000, seed=1)]
+    generated = [
+        graphs.grid(30, 40),
+        graphs.grid(400, 500),
+        graphs.planted_partition(5000, 40000, seed=3),
+        graphs.preferential_attachment(20000, 4, seed=5),
+        graphs.planted_partition(200_000, 2_000_000, seed=1),
+    ]
     if not quick:
-        generated += [graphs.grid(1000, 1000), graphs.preferential_attachment(200_000, 10, seed=1),
-                      graphs.planted_partition(1_000_000, 10_000_000, seed=2)]
+        generated += [
+            graphs.grid(1000, 1000),
+            graphs.preferential_attachment(200_000, 10, seed=1),
+            graphs.planted_partition(1_000_000, 10_000_000, seed=2),
+        ]
     for graph in generated:
-        yield graph.name.replace(" ", "-").replace(",", ""), graph.nodes, zip(graph.u.tolist(), graph.v.tolist())
+        yield (
+            graph.name.replace(" ", "-").replace(",", ""),
+            graph.nodes,
+            zip(graph.u.tolist(), graph.v.tolist(), strict=True),
+        )
 
 
 def run(python: str, folder: Path) -> dict:
-    done = subprocess.run([python, __file__, "--worker", str(folder)], check=True,
-                          capture_output=True, text=True)
+    done = subprocess.run([python, __file__, "--worker", str(folder)], check=True, capture_output=True, text=True)
     return json.loads(done.stdout)
 
 
@@ -157,8 +177,10 @@ def main() -> int:
         if name.startswith("small-"):
             continue
         print(f"{name:40s} baseline {theirs[name]['seconds']:8.3f} s   this tree {ours[name]['seconds']:8.3f} s")
-    print(f"{len(names) - len(differing)} of {len(names)} graphs identical "
-          f"(max_iter {', '.join(map(str, MAX_ITERS))}; dict items in order)")
+    print(
+        f"{len(names) - len(differing)} of {len(names)} graphs identical "
+        f"(max_iter {', '.join(map(str, MAX_ITERS))}; dict items in order)"
+    )
     for name in differing:
         print(f"DIFFERENT: {name}")
     return 1 if differing else 0

@@ -27,10 +27,9 @@ from pathlib import Path
 import numpy as np
 
 sys.path.insert(0, str(Path(__file__).parent))
-import graphs  # noqa: E402
-
-from zyrt import _native  # noqa: E402
-from zyrt.edge_list import parse_edge_list  # noqa: E402
+import graphs
+from zyrt import _native
+from zyrt.edge_list import parse_edge_list
 
 ROOT = Path(__file__).resolve().parent.parent
 THREADS = (1, 2, 4, 8)
@@ -41,6 +40,7 @@ def baseline_reader(revision: str, folder: Path):
     package = folder / "zyrt_baseline"
     package.mkdir()
     (package / "__init__.py").write_text("")
+
     def git(*arguments: str) -> bytes:
         return subprocess.run(["git", "-C", str(ROOT), *arguments], capture_output=True, check=True).stdout
 
@@ -61,7 +61,7 @@ def integer_file(graph) -> bytes:
 
 
 def text_file(graph) -> bytes:
-    return "".join(f"node_{u}\tnode_{v}\n" for u, v in zip(graph.u.tolist(), graph.v.tolist())).encode()
+    return "".join(f"node_{u}\tnode_{v}\n" for u, v in zip(graph.u.tolist(), graph.v.tolist(), strict=True)).encode()
 
 
 def best_of(runs: int, read):

@@ -47,13 +47,20 @@ def discover() -> Features:
     stats = re.search(r"--stats(?:[ =]([A-Z]+))?", help_text)
     try:
         from zyrt import _native
+
         model = _native.Model
         native = callable(getattr(model, "detect", None))
     except (ImportError, AttributeError):
         model, native = None, False
-    native_threads = [] if not native else [
-        place for place, function in (("model", model.__init__), ("detect", model.detect))
-        if _takes_keyword(function, "threads")]
+    native_threads = (
+        []
+        if not native
+        else [
+            place
+            for place, function in (("model", model.__init__), ("detect", model.detect))
+            if _takes_keyword(function, "threads")
+        ]
+    )
     return Features(
         detect_threads=_takes_keyword(zyrt.detect, "threads"),
         command_threads=re.search(r"--threads\b", help_text) is not None,

@@ -30,19 +30,31 @@ class Graph:
 
     def edge_list(self) -> list[tuple[int, int]]:
         """The edges as a list of pairs of Python ints, as a user would pass them."""
-        return list(zip(self.u.tolist(), self.v.tolist()))
+        return list(zip(self.u.tolist(), self.v.tolist(), strict=True))
 
     def save(self, path: Path) -> None:
-        np.savez(path, nodes=self.nodes, u=self.u, v=self.v,
-                 truth=self.truth if self.truth is not None else np.empty(0, np.int32),
-                 name=self.name, family=self.family)
+        np.savez(
+            path,
+            nodes=self.nodes,
+            u=self.u,
+            v=self.v,
+            truth=self.truth if self.truth is not None else np.empty(0, np.int32),
+            name=self.name,
+            family=self.family,
+        )
 
     @staticmethod
     def load(path: Path) -> Graph:
         data = np.load(path)
         truth = data["truth"]
-        return Graph(str(data["name"]), str(data["family"]), int(data["nodes"]),
-                     data["u"], data["v"], truth if truth.size else None)
+        return Graph(
+            str(data["name"]),
+            str(data["family"]),
+            int(data["nodes"]),
+            data["u"],
+            data["v"],
+            truth if truth.size else None,
+        )
 
 
 def _first_distinct_pairs(nodes: int, u: np.ndarray, v: np.ndarray, count: int):
@@ -58,8 +70,7 @@ def _first_distinct_pairs(nodes: int, u: np.ndarray, v: np.ndarray, count: int):
     return u[first].astype(np.int32), v[first].astype(np.int32)
 
 
-def planted_partition(nodes: int, edges: int, community_size: int = 100,
-                      mixing: float = 0.2, seed: int = 1) -> Graph:
+def planted_partition(nodes: int, edges: int, community_size: int = 100, mixing: float = 0.2, seed: int = 1) -> Graph:
     """Communities of about `community_size` nodes with random ids; a share
     `mixing` of the edges joins two nodes anywhere, the rest join two members
     of one community chosen at random."""
@@ -107,11 +118,10 @@ def preferential_attachment(nodes: int, per_node: int, seed: int = 1) -> Graph:
         sources, picks = sources[fresh.ravel()], picks[fresh]
         us.append(sources)
         vs.append(picks)
-        ends[filled:filled + 2 * sources.size] = np.concatenate((sources, picks))
+        ends[filled : filled + 2 * sources.size] = np.concatenate((sources, picks))
         filled += 2 * sources.size
         joined += batch
-    return Graph(f"power-law {nodes:,} nodes", "power-law", nodes,
-                 np.concatenate(us), np.concatenate(vs))
+    return Graph(f"power-law {nodes:,} nodes", "power-law", nodes, np.concatenate(us), np.concatenate(vs))
 
 
 def grid(rows: int, columns: int) -> Graph:
@@ -164,6 +174,6 @@ def write_edge_list(graph: Graph, path: Path, chunk: int = 1 << 20) -> None:
     temporary = path.with_suffix(path.suffix + ".partial")
     with temporary.open("w") as out:
         for start in range(0, graph.edges, chunk):
-            rows = zip(graph.u[start:start + chunk].tolist(), graph.v[start:start + chunk].tolist())
+            rows = zip(graph.u[start : start + chunk].tolist(), graph.v[start : start + chunk].tolist(), strict=True)
             out.write("".join(f"{u}\t{v}\n" for u, v in rows))
     temporary.rename(path)

@@ -45,11 +45,12 @@ def main() -> int:
         count = len(found.communities)
     elif args.way == "native-int32":
         import numpy as np
+
         from zyrt import _native
 
         model = _native.Model(nodes, edges)
         stage("built")
-        order, community = model.detect(50)
+        _, community = model.detect(50)
         seconds = time.perf_counter() - started
         stage("detected")
         count = int(np.unique(community).size)
@@ -63,8 +64,9 @@ def main() -> int:
         stage("detected: a dict")
         count = len(set(result.values()))
     stage("done")
-    json.dump({"way": args.way, "nodes": nodes, "edges": len(edges), "seconds": seconds, "communities": count},
-              sys.stdout)
+    json.dump(
+        {"way": args.way, "nodes": nodes, "edges": len(edges), "seconds": seconds, "communities": count}, sys.stdout
+    )
     return 0
 
 

@@ -14,6 +14,7 @@ in any interpreter that has the module installed (an older build included).
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import gc
 import json
@@ -27,7 +28,7 @@ from pathlib import Path
 def read_graph(path: Path) -> tuple[int, list[tuple[int, int]]]:
     data = array("i")
     data.frombytes(path.read_bytes())
-    return data[0], list(zip(data[1::2], data[2::2]))
+    return data[0], list(zip(data[1::2], data[2::2], strict=True))
 
 
 def status_kib(field: str) -> int:
@@ -41,16 +42,26 @@ def status_kib(field: str) -> int:
 
 def reset_peak_resident() -> None:
     """Starts VmHWM afresh from the current resident size (Linux 4.0 on)."""
-    try:
+    with contextlib.suppress(OSError):
         Path("/proc/self/clear_refs").write_text("5")
-    except OSError:
-        pass
 
 
 class MallocInfo2(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_size_t) for name in
-                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
-                 "keepcost")]
+    _fields_ = [
+        (name, ctypes.c_size_t)
+        for name in (
+            "arena",
+            "ordblks",
+            "smblks",
+            "hblks",
+            "hblkhd",
+            "usmblks",
+            "fsmblks",
+            "uordblks",
+            "fordblks",
+            "keepcost",
+        )
+    ]
 
 
 def heap_bytes_in_use() -> int | None:
@@ -66,12 +77,14 @@ def heap_bytes_in_use() -> int | None:
 
 # Each tool: build(nodes, edges) -> graph object; run(graph) -> membership list.
 
+
 def zyrt_tool():
     import _zyrt_core
 
     def run(core, nodes):
         found = core.fit_predict()
         return [found[node] for node in range(nodes)]
+
     return (lambda nodes, edges: _zyrt_core.ZYRT_Core(nodes, edges)), run
 
 
@@ -83,6 +96,7 @@ def igraph_tool(method: str):
 
     def run(graph, nodes):
         return getattr(graph, method)().membership
+
     return build, run
 
 
@@ -103,6 +117,7 @@ def networkit_tool(algorithm: str, pinned: bool = True):
         found = getattr(networkit.community, algorithm)(graph)
         found.run()
         return found.getPartition().getVector()
+
     return build, run
 
 
@@ -121,6 +136,7 @@ def networkx_tool():
             for node in community:
                 membership[node] = number
         return membership
+
     return build, run
 
 
@@ -165,15 +181,18 @@ def main() -> int:
     with membership_path.open("wb") as out:
         array("i", membership).tofile(out)
     peak_kib = status_kib("VmHWM")
-    json.dump({
-        "tool": tool,
-        "repeats": repeats,
-        "build_s": statistics.median(build_times),
-        "run_s": statistics.median(run_times),
-        "end_to_end_s": statistics.median(total_times),
-        "peak_mib": max(0, peak_kib - resident_before) / 1024,
-        "structure_bytes": model_bytes,
-    }, sys.stdout)
+    json.dump(
+        {
+            "tool": tool,
+            "repeats": repeats,
+            "build_s": statistics.median(build_times),
+            "run_s": statistics.median(run_times),
+            "end_to_end_s": statistics.median(total_times),
+            "peak_mib": max(0, peak_kib - resident_before) / 1024,
+            "structure_bytes": model_bytes,
+        },
+        sys.stdout,
+    )
     return 0
 
 

@@ -36,10 +36,16 @@ def main() -> int:
     detected = time.perf_counter()
     networkit.community.writeCommunities(partition, args.out)
     written = time.perf_counter()
-    json.dump({"threads": networkit.getMaxNumberOfThreads(), "nodes": graph.numberOfNodes(),
-               "edges": graph.numberOfEdges(), "communities": partition.numberOfSubsets(),
-               "stages": {"read": read - started, "detect": detected - read, "write": written - detected}},
-              sys.stdout)
+    json.dump(
+        {
+            "threads": networkit.getMaxNumberOfThreads(),
+            "nodes": graph.numberOfNodes(),
+            "edges": graph.numberOfEdges(),
+            "communities": partition.numberOfSubsets(),
+            "stages": {"read": read - started, "detect": detected - read, "write": written - detected},
+        },
+        sys.stdout,
+    )
     return 0
 
 

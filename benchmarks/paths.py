@@ -43,6 +43,7 @@ def detect_path(threads):
     def membership(nodes, found):
         communities = found.membership
         return [communities.get(node, -1) for node in range(nodes)]
+
     return call, membership
 
 
@@ -57,13 +58,13 @@ def core_path(threads):
 
     def membership(nodes, found):
         return [found[node] for node in range(nodes)]
+
     return call, membership
 
 
 def native_path(threads):
-    from zyrt import _native
-
     import features
+    from zyrt import _native
 
     places = features.discover().native_threads if threads is not None else []
     model_keywords = {"threads": threads} if "model" in places else {}
@@ -77,6 +78,7 @@ def native_path(threads):
 
     def membership(nodes, found):
         return np.asarray(found[1]).tolist()
+
     return call, membership
 
 
@@ -91,6 +93,7 @@ def igraph_path(threads):
 
     def membership(nodes, found):
         return found.membership
+
     return call, membership
 
 
@@ -115,7 +118,7 @@ def caller_data(path: Path, form: str):
     pairs = values[1:].reshape(-1, 2)
     if form == "int64":
         return nodes, pairs.astype(np.int64)
-    return nodes, list(zip(pairs[:, 0].tolist(), pairs[:, 1].tolist()))
+    return nodes, list(zip(pairs[:, 0].tolist(), pairs[:, 1].tolist(), strict=True))
 
 
 def main() -> int:
@@ -157,18 +160,21 @@ def main() -> int:
         membership = np.empty(0, dtype=np.int32)
     membership.tofile(args.membership)
     edges = len(data)
-    json.dump({
-        "path": args.path,
-        "form": form,
-        "threads": args.threads,
-        "repeats": args.repeats,
-        "edges": edges,
-        "end_to_end_s": statistics.median(total_times),
-        "build_s": statistics.median(build_times) if build_times else None,
-        "data_bytes": data_kib * 1024,
-        "peak_bytes": peak_kib * 1024,
-        "peak_bytes_per_edge": peak_kib * 1024 / edges if edges else None,
-    }, sys.stdout)
+    json.dump(
+        {
+            "path": args.path,
+            "form": form,
+            "threads": args.threads,
+            "repeats": args.repeats,
+            "edges": edges,
+            "end_to_end_s": statistics.median(total_times),
+            "build_s": statistics.median(build_times) if build_times else None,
+            "data_bytes": data_kib * 1024,
+            "peak_bytes": peak_kib * 1024,
+            "peak_bytes_per_edge": peak_kib * 1024 / edges if edges else None,
+        },
+        sys.stdout,
+    )
     return 0
 
 

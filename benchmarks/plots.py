@@ -9,8 +9,8 @@ from pathlib import Path
 import matplotlib
 
 matplotlib.use("Agg")
-import matplotlib.pyplot as plt  # noqa: E402
-from matplotlib.ticker import FormatStrFormatter  # noqa: E402
+import matplotlib.pyplot as plt
+from matplotlib.ticker import FormatStrFormatter
 
 
 def time_vs_edges(results: dict, path: Path) -> bool:
@@ -20,10 +20,11 @@ def time_vs_edges(results: dict, path: Path) -> bool:
     tools = [row["tool"] for row in series[0]["tools"]]
     figure, axes = plt.subplots(figsize=(7.5, 5.0), dpi=120)
     for tool in tools:
-        points = [(entry["edges"], row["end_to_end_s"]) for entry in series
-                  for row in entry["tools"] if row["tool"] == tool]
+        points = [
+            (entry["edges"], row["end_to_end_s"]) for entry in series for row in entry["tools"] if row["tool"] == tool
+        ]
         if points:
-            axes.plot(*zip(*points), marker="o", label=tool, linewidth=2.4 if tool == "zyrt" else 1.2)
+            axes.plot(*zip(*points, strict=True), marker="o", label=tool, linewidth=2.4 if tool == "zyrt" else 1.2)
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xlabel("edges (planted partition, average degree 20)")
@@ -42,18 +43,22 @@ def paths_and_command(results: dict, path: Path) -> bool:
     panels = []
     headline = results.get("paths", {}).get("headline")
     if headline:
-        bars = [(row["label"], row["end_to_end_s"], row["path"].startswith("igraph"))
-                for row in headline["rows"].values() if row.get("end_to_end_s") is not None]
+        bars = [
+            (row["label"], row["end_to_end_s"], row["path"].startswith("igraph"))
+            for row in headline["rows"].values()
+            if row.get("end_to_end_s") is not None
+        ]
         panels.append((f"From Python data, {headline['edges']:,} edges (headline)", bars))
-    for key, file in results.get("command", {}).items():
+    for file in results.get("command", {}).values():
         bars = [(run["label"], run["seconds"], run["peer"]) for run in file["runs"] if run.get("seconds")]
         panels.append((f"File to written result, {file['edges']:,} edges", bars))
     if not panels:
         return False
-    figure, axes_list = plt.subplots(len(panels), 1, figsize=(8.5, 2.2 + 0.45 * sum(len(b) for _, b in panels)),
-                                     dpi=120, squeeze=False)
-    for axes, (title, bars) in zip(axes_list[:, 0], panels):
-        labels, seconds, peers = zip(*bars) if bars else ((), (), ())
+    figure, axes_list = plt.subplots(
+        len(panels), 1, figsize=(8.5, 2.2 + 0.45 * sum(len(b) for _, b in panels)), dpi=120, squeeze=False
+    )
+    for axes, (title, bars) in zip(axes_list[:, 0], panels, strict=True):
+        labels, seconds, peers = zip(*bars, strict=True) if bars else ((), (), ())
         axes.barh(range(len(bars)), seconds, color=["#999999" if peer else "#1f77b4" for peer in peers])
         axes.set_yticks(range(len(bars)), labels)
         axes.invert_yaxis()
@@ -68,21 +73,27 @@ def paths_and_command(results: dict, path: Path) -> bool:
     return True
 
 
-STAGES = (("construct_s", "construction"), ("propagate_s", "propagation"), ("detect_s", "detect(int32 array)"),
-          ("command_s", "command, file to file"))
+STAGES = (
+    ("construct_s", "construction"),
+    ("propagate_s", "propagation"),
+    ("detect_s", "detect(int32 array)"),
+    ("command_s", "command, file to file"),
+)
 
 
 def thread_scaling(results: dict, path: Path) -> bool:
     """Seconds and speed-up against the thread count, all cores solid and two
     cores dashed, networkit PLP's command-line run at its default as a line."""
-    scaled = {key: entry for key, entry in results.get("threads", {}).items()
-              if any(row_key.isdigit() for cores in entry["cores"].values() for row_key in cores["rows"])}
+    scaled = {
+        key: entry
+        for key, entry in results.get("threads", {}).items()
+        if any(row_key.isdigit() for cores in entry["cores"].values() for row_key in cores["rows"])
+    }
     if not scaled:
         return False
-    figure, axes_grid = plt.subplots(len(scaled), 2, figsize=(11, 4.2 * len(scaled) + 1.6), dpi=120,
-                                     squeeze=False)
-    colours = dict(zip((stage for stage, _ in STAGES), plt.rcParams["axes.prop_cycle"].by_key()["color"]))
-    for (key, entry), (seconds_axes, speedup_axes) in zip(scaled.items(), axes_grid):
+    figure, axes_grid = plt.subplots(len(scaled), 2, figsize=(11, 4.2 * len(scaled) + 1.6), dpi=120, squeeze=False)
+    colours = dict(zip((stage for stage, _ in STAGES), plt.rcParams["axes.prop_cycle"].by_key()["color"], strict=False))
+    for entry, (seconds_axes, speedup_axes) in zip(scaled.values(), axes_grid, strict=True):
         top = 1
         for cores, measured in entry["cores"].items():
             style = "-" if cores == "all" else "--"
@@ -92,16 +103,26 @@ def thread_scaling(results: dict, path: Path) -> bool:
                 points = [(threads, row[stage]) for threads, row in counted if row.get(stage)]
                 if not points:
                     continue
-                threads, seconds = zip(*points)
-                seconds_axes.plot(threads, seconds, style, marker="o", color=colours[stage],
-                                  label=f"{label}, {where}")
-                speedup_axes.plot(threads, [seconds[0] / value for value in seconds], style, marker="o",
-                                  color=colours[stage], label=f"{label}, {where}")
+                threads, seconds = zip(*points, strict=True)
+                seconds_axes.plot(threads, seconds, style, marker="o", color=colours[stage], label=f"{label}, {where}")
+                speedup_axes.plot(
+                    threads,
+                    [seconds[0] / value for value in seconds],
+                    style,
+                    marker="o",
+                    color=colours[stage],
+                    label=f"{label}, {where}",
+                )
                 top = max(top, max(threads))
             theirs = measured.get("networkit_default", {}).get("seconds")
             if theirs:
-                seconds_axes.axhline(theirs, linestyle=style, color="#777777", linewidth=1,
-                                     label=f"networkit PLP command run, its default threads, {where}")
+                seconds_axes.axhline(
+                    theirs,
+                    linestyle=style,
+                    color="#777777",
+                    linewidth=1,
+                    label=f"networkit PLP command run, its default threads, {where}",
+                )
         speedup_axes.plot([1, top], [1, top], ":", color="#bbbbbb", label="ideal")
         for axes in (seconds_axes, speedup_axes):
             axes.set_xscale("log", base=2)

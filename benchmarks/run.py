@@ -28,6 +28,7 @@ leaves the committed figures alone.
 from __future__ import annotations
 
 import argparse
+import functools
 import json
 import os
 import platform
@@ -99,8 +100,11 @@ def graph_plan(quick: bool) -> list[tuple[str, callable]]:
         ("power-law", lambda: graphs.preferential_attachment(200_000, 10, seed=1)),
         ("grid", lambda: graphs.grid(1000, 1000)),
     ]
-    sizes = [10_000, 100_000, 1_000_000] if quick else [
-        10_000, 30_000, 100_000, 300_000, 1_000_000, 3_000_000, 10_000_000, 20_000_000]
+    sizes = (
+        [10_000, 100_000, 1_000_000]
+        if quick
+        else [10_000, 30_000, 100_000, 300_000, 1_000_000, 3_000_000, 10_000_000, 20_000_000]
+    )
     for edges in sizes:
         plan.append((f"series-{edges}", lambda edges=edges: graphs.planted_partition(edges // 10, edges, seed=2)))
     return plan
@@ -149,9 +153,20 @@ def measure(python: str, tool: str, raw: Path, repeats: int, folder: Path) -> tu
     membership_path = folder / f"{raw.stem}.{tool}.membership"
     # peers stay on one thread, but for those measured at their default too
     environment = child.environment(threads_pinned=not tool.endswith("-default"))
-    done = subprocess.run([python, str(HERE / "measure.py"), tool.removesuffix("-baseline"), str(raw),
-                           str(repeats), str(membership_path)],
-                          check=True, capture_output=True, text=True, env=environment)
+    done = subprocess.run(
+        [
+            python,
+            str(HERE / "measure.py"),
+            tool.removesuffix("-baseline"),
+            str(raw),
+            str(repeats),
+            str(membership_path),
+        ],
+        check=True,
+        capture_output=True,
+        text=True,
+        env=environment,
+    )
     result = json.loads(done.stdout)
     result["tool"] = tool
     membership = array("i")
@@ -169,14 +184,18 @@ def quality(graph: graphs.Graph, ig_graph: igraph.Graph, membership: list[int]) 
 
 def print_table(key: str, graph: graphs.Graph, rows: list[dict], native: dict | None) -> None:
     print(f"\n== {key}: {graph.name}, {graph.edges:,} edges ==")
-    print(f"{'tool':21s} {'build s':>9s} {'run s':>9s} {'end-to-end s':>13s} {'x zyrt':>8s} "
-          f"{'peak MiB':>9s} {'B/edge':>7s} {'communities':>11s} {'modularity':>10s} {'NMI':>6s}")
+    print(
+        f"{'tool':21s} {'build s':>9s} {'run s':>9s} {'end-to-end s':>13s} {'x zyrt':>8s} "
+        f"{'peak MiB':>9s} {'B/edge':>7s} {'communities':>11s} {'modularity':>10s} {'NMI':>6s}"
+    )
     for row in rows:
         nmi = f"{row['nmi']:.3f}" if "nmi" in row else "-"
         per_edge = f"{row['structure_bytes'] / graph.edges:.0f}" if row.get("structure_bytes") else "-"
-        print(f"{row['tool']:21s} {row['build_s']:9.3f} {row['run_s']:9.3f} {row['end_to_end_s']:13.3f} "
-              f"{row['ratio_to_zyrt']:8.2f} {row['peak_mib']:9.1f} {per_edge:>7s} {row['communities']:11d} "
-              f"{row['modularity']:10.4f} {nmi:>6s}")
+        print(
+            f"{row['tool']:21s} {row['build_s']:9.3f} {row['run_s']:9.3f} {row['end_to_end_s']:13.3f} "
+            f"{row['ratio_to_zyrt']:8.2f} {row['peak_mib']:9.1f} {per_edge:>7s} {row['communities']:11d} "
+            f"{row['modularity']:10.4f} {nmi:>6s}"
+        )
     print_native(native)
 
 
@@ -186,10 +205,12 @@ def print_native(native: dict | None, label: str = "zyrt native") -> None:
     if "error" in native:
         print(f"{label}: {native['error']}")
         return
-    print(f"{label}: construction {native.get('construct_s', 0):.3f} s, fit_predict "
-          f"{native.get('fit_predict_s', 0):.3f} s, {native.get('sweeps')} sweeps, "
-          f"{native.get('ns_per_entry_sweep', 0):.1f} ns per adjacency entry per sweep, "
-          f"model {native.get('model_bytes_per_edge', 0):.1f} bytes per edge")
+    print(
+        f"{label}: construction {native.get('construct_s', 0):.3f} s, fit_predict "
+        f"{native.get('fit_predict_s', 0):.3f} s, {native.get('sweeps')} sweeps, "
+        f"{native.get('ns_per_entry_sweep', 0):.1f} ns per adjacency entry per sweep, "
+        f"model {native.get('model_bytes_per_edge', 0):.1f} bytes per edge"
+    )
 
 
 def tools_section(args, cache: Cache, results: dict) -> None:
@@ -197,8 +218,12 @@ def tools_section(args, cache: Cache, results: dict) -> None:
         graph, raw = cache.graph(key, make)
         ig_graph = igraph.Graph(n=graph.nodes, edges=np.column_stack((graph.u, graph.v)).tolist())
         repeats = repeats_for(graph.edges, args.quick)
-        tools = (["zyrt"] + (["zyrt-baseline"] if args.baseline_python else []) + PEERS
-                 + (["networkit-plp-default"] if key in AT_DEFAULT_THREADS else []))
+        tools = (
+            ["zyrt"]
+            + (["zyrt-baseline"] if args.baseline_python else [])
+            + PEERS
+            + (["networkit-plp-default"] if key in AT_DEFAULT_THREADS else [])
+        )
         rows = []
         for tool in tools:
             skipped = SKIPPED.get(key, set()) | (QUICK_SKIPPED.get(key, set()) if args.quick else set())
@@ -212,15 +237,27 @@ def tools_section(args, cache: Cache, results: dict) -> None:
         for row in rows:
             row["ratio_to_zyrt"] = row["end_to_end_s"] / ours
         native = shapes.profile(args.profile_binary, raw, repeats)
-        results["graphs"][key] = {"name": graph.name, "family": graph.family, "nodes": graph.nodes,
-                                  "edges": graph.edges, "repeats": repeats, "tools": rows, "native": native}
+        results["graphs"][key] = {
+            "name": graph.name,
+            "family": graph.family,
+            "nodes": graph.nodes,
+            "edges": graph.edges,
+            "repeats": repeats,
+            "tools": rows,
+            "native": native,
+        }
         print_table(key, graph, rows, native)
         sys.stdout.flush()
-    series = sorted((entry["edges"], entry["native"]["construct_s"]) for key, entry in results["graphs"].items()
-                    if key.startswith("series-") and (entry.get("native") or {}).get("construct_s"))
+    series = sorted(
+        (entry["edges"], entry["native"]["construct_s"])
+        for key, entry in results["graphs"].items()
+        if key.startswith("series-") and (entry.get("native") or {}).get("construct_s")
+    )
     if series:
-        print("\nzyrt native construction, ns per edge by size: "
-              + ", ".join(f"{edges:,}: {seconds / edges * 1e9:.0f}" for edges, seconds in series))
+        print(
+            "\nzyrt native construction, ns per edge by size: "
+            + ", ".join(f"{edges:,}: {seconds / edges * 1e9:.0f}" for edges, seconds in series)
+        )
 
 
 # The paths section: (path, label, the igraph path built from the same data).
@@ -238,8 +275,10 @@ PATHS = [
 
 def run_path(path: str, raw: Path, repeats: int, folder: Path) -> tuple[dict, np.ndarray | None]:
     membership_path = folder / f"{raw.stem}.{path}.membership"
-    finished = child.run([sys.executable, str(HERE / "paths.py"), path, str(raw), str(repeats),
-                          str(membership_path)], env=child.environment(threads_pinned=path.startswith("igraph")))
+    finished = child.run(
+        [sys.executable, str(HERE / "paths.py"), path, str(raw), str(repeats), str(membership_path)],
+        env=child.environment(threads_pinned=path.startswith("igraph")),
+    )
     if not finished.ok:
         return {"path": path, "error": finished.failure()}, None
     membership = np.fromfile(membership_path, dtype=np.int32)
@@ -276,29 +315,47 @@ def paths_section(args, cache: Cache, results: dict, found: features_module.Feat
     # detect numbers the nodes by first appearance, so its partition is compared
     # with detect's from the other data forms; the native module keeps the ids.
     agree = {}
-    for path, reference in (("detect-int64", "detect-int32"), ("detect-list", "detect-int32"),
-                            ("native-int32", "core-list")):
+    for path, reference in (
+        ("detect-int64", "detect-int32"),
+        ("detect-list", "detect-int32"),
+        ("native-int32", "core-list"),
+    ):
         if path in memberships and reference in memberships:
             agree[f"{path} = {reference}"] = bool(same_partition(memberships[reference], memberships[path]))
-    entry = {"name": graph.name, "edges": graph.edges, "repeats": repeats, "rows": rows, "same_partition": agree,
-             "zyrt_threads": "its default thread count" if found.detect_threads else "one thread (none to ask for)"}
+    entry = {
+        "name": graph.name,
+        "edges": graph.edges,
+        "repeats": repeats,
+        "rows": rows,
+        "same_partition": agree,
+        "zyrt_threads": "its default thread count" if found.detect_threads else "one thread (none to ask for)",
+    }
     results["paths"] = {"headline": entry}
 
     print(f"\n== paths from Python data: {graph.name}, {graph.edges:,} edges; zyrt at {entry['zyrt_threads']} ==")
-    print(f"{'path':48s} {'build s':>8s} {'end-to-end s':>13s} {'x igraph LPA':>13s} {'peak MiB':>9s} "
-          f"{'peak B/edge':>12s}")
-    for path, row in rows.items():
+    print(
+        f"{'path':48s} {'build s':>8s} {'end-to-end s':>13s} {'x igraph LPA':>13s} {'peak MiB':>9s} "
+        f"{'peak B/edge':>12s}"
+    )
+    for row in rows.values():
         if "error" in row:
             print(f"{row['label']:48s} failed: {row['error']}")
             continue
         build = f"{row['build_s']:.3f}" if row.get("build_s") is not None else "-"
         ratio = f"{row['ratio']:.2f}" if "ratio" in row else "-"
-        print(f"{row['label']:48s} {build:>8s} {row['end_to_end_s']:13.3f} {ratio:>13s} "
-              f"{row['peak_bytes'] / 2**20:9.1f} {row['peak_bytes_per_edge']:12.1f}")
-    print("x igraph LPA: over igraph's end to end (graph built from the same data + label propagation); "
-          "peak: above the process before the data existed, so the caller's data is counted")
-    print("same partition: " + (", ".join(f"{pair} {'yes' if same else 'NO'}" for pair, same in agree.items()) or "-")
-          + " (detect numbers nodes by first appearance, so it is compared with itself)")
+        print(
+            f"{row['label']:48s} {build:>8s} {row['end_to_end_s']:13.3f} {ratio:>13s} "
+            f"{row['peak_bytes'] / 2**20:9.1f} {row['peak_bytes_per_edge']:12.1f}"
+        )
+    print(
+        "x igraph LPA: over igraph's end to end (graph built from the same data + label propagation); "
+        "peak: above the process before the data existed, so the caller's data is counted"
+    )
+    print(
+        "same partition: "
+        + (", ".join(f"{pair} {'yes' if same else 'NO'}" for pair, same in agree.items()) or "-")
+        + " (detect numbers nodes by first appearance, so it is compared with itself)"
+    )
 
     if args.sizes.large_file:  # detect(int32)'s peak per edge at a larger size too
         big, big_raw = cache.graph("series-20000000", make_twenty_million)
@@ -308,8 +365,10 @@ def paths_section(args, cache: Cache, results: dict, found: features_module.Feat
         if "error" in row:
             print(f"zyrt.detect(int32 array), {big.edges:,} edges: failed: {row['error']}")
         else:
-            print(f"zyrt.detect(int32 array), {big.edges:,} edges: {row['end_to_end_s']:.2f} s, peak "
-                  f"{row['peak_bytes_per_edge']:.1f} bytes per edge, caller's array included")
+            print(
+                f"zyrt.detect(int32 array), {big.edges:,} edges: {row['end_to_end_s']:.2f} s, peak "
+                f"{row['peak_bytes_per_edge']:.1f} bytes per edge, caller's array included"
+            )
 
 
 def command_files(sizes: Sizes) -> list[tuple[str, str, callable, int]]:
@@ -334,8 +393,10 @@ def command_section(args, cache: Cache, results: dict, found: features_module.Fe
         ours = {"default": command.ours(tsv, written, repeats, found)}
         if found.command_threads:
             ours["1"] = command.ours(tsv, written, repeats, found, threads=1)
-        theirs = {"1": command.networkit(tsv, written, repeats, threads=1),
-                  "default": command.networkit(tsv, written, repeats)}
+        theirs = {
+            "1": command.networkit(tsv, written, repeats, threads=1),
+            "default": command.networkit(tsv, written, repeats),
+        }
         runs = []
         for threads_key, run in ours.items():
             label = "zyrt command" + ("" if threads_key == "default" else f", --threads {threads_key}")
@@ -343,28 +404,45 @@ def command_section(args, cache: Cache, results: dict, found: features_module.Fe
         for threads_key, run in theirs.items():
             label = "networkit PLP, 1 thread" if threads_key == "1" else "networkit PLP, its default threads"
             runs.append(dict(run, label=label, peer=True, threads_key=threads_key))
-        results["command"][key] = {"name": graph.name, "edges": graph.edges, "file_bytes": tsv.stat().st_size,
-                                   "repeats": repeats, "ours": ours, "networkit": theirs, "runs": runs}
+        results["command"][key] = {
+            "name": graph.name,
+            "edges": graph.edges,
+            "file_bytes": tsv.stat().st_size,
+            "repeats": repeats,
+            "ours": ours,
+            "networkit": theirs,
+            "runs": runs,
+        }
 
-        print(f"\n== command, file to written result: {graph.name}, {graph.edges:,} edges, "
-              f"{tsv.stat().st_size / 1e6:.0f} MB tab-separated; {repeats} runs each ==")
+        print(
+            f"\n== command, file to written result: {graph.name}, {graph.edges:,} edges, "
+            f"{tsv.stat().st_size / 1e6:.0f} MB tab-separated; {repeats} runs each =="
+        )
         pinned, default = theirs["1"].get("seconds"), theirs["default"].get("seconds")
-        print(f"{'run':36s} {'threads':>8s} {'seconds':>8s} {'x nk 1 thr':>10s} {'x nk default':>12s} "
-              f"{'peak MiB':>9s} {'stages s':>9s}")
+        print(
+            f"{'run':36s} {'threads':>8s} {'seconds':>8s} {'x nk 1 thr':>10s} {'x nk default':>12s} "
+            f"{'peak MiB':>9s} {'stages s':>9s}"
+        )
         for run in runs:
             if "error" in run:
                 print(f"{run['label']:36s} failed: {run['error']}")
                 continue
             threads_shown = run.get("threads") if run["peer"] else run["threads_key"]
-            print(f"{run['label']:36s} {str(threads_shown):>8s} {run['seconds']:8.2f} "
-                  f"{run['seconds'] / pinned if pinned else float('nan'):10.2f} "
-                  f"{run['seconds'] / default if default else float('nan'):12.2f} {run['peak_bytes'] / 2**20:9.0f} "
-                  f"{sum((run.get('stages') or {}).values()):9.2f}")
-        print("seconds: the process from start to exit, interpreter and imports included; stages s: the sum "
-              "of the stages the process timed itself (zyrt: its summary's time line, from one more run)")
+            print(
+                f"{run['label']:36s} {threads_shown!s:>8s} {run['seconds']:8.2f} "
+                f"{run['seconds'] / pinned if pinned else float('nan'):10.2f} "
+                f"{run['seconds'] / default if default else float('nan'):12.2f} {run['peak_bytes'] / 2**20:9.0f} "
+                f"{sum((run.get('stages') or {}).values()):9.2f}"
+            )
+        print(
+            "seconds: the process from start to exit, interpreter and imports included; stages s: the sum "
+            "of the stages the process timed itself (zyrt: its summary's time line, from one more run)"
+        )
         for threads_key, run in ours.items():
-            print(f"zyrt stages ({threads_key}): {describe_stages(run.get('stages'))}"
-                  + (" (machine-readable statistics recorded)" if run.get("stats") else ""))
+            print(
+                f"zyrt stages ({threads_key}): {describe_stages(run.get('stages'))}"
+                + (" (machine-readable statistics recorded)" if run.get("stats") else "")
+            )
         for threads_key, run in theirs.items():
             print(f"networkit stages ({threads_key}): {describe_stages(run.get('stages'))}")
         sys.stdout.flush()
@@ -385,7 +463,7 @@ def shapes_section(args, cache: Cache, results: dict) -> None:
     results["shapes"]["headline"] = headline
     print_native(headline, "headline")
     for key, nodes, make in (("path", path_nodes, graphs.path), ("clique", clique_nodes, graphs.clique)):
-        _, edges, raw = cache.raw_only(f"{key}-{nodes}", lambda: make(nodes))
+        _, edges, raw = cache.raw_only(f"{key}-{nodes}", functools.partial(make, nodes))
         name = f"{key} of {nodes:,} nodes"
         found = shapes.profile(args.profile_binary, raw, 1, memory_limit=limit, timeout=1800) or {}
         found["name"] = name
@@ -393,8 +471,10 @@ def shapes_section(args, cache: Cache, results: dict) -> None:
         print_native(found, f"{name} ({edges:,} edges)")
     per_entry = results["shapes"]["path"].get("ns_per_entry_sweep")
     if per_entry and headline.get("ns_per_entry_sweep"):
-        print(f"path's cost per adjacency entry per sweep: {per_entry / headline['ns_per_entry_sweep']:.2f} x the "
-              "headline's")
+        print(
+            f"path's cost per adjacency entry per sweep: {per_entry / headline['ns_per_entry_sweep']:.2f} x the "
+            "headline's"
+        )
 
 
 def huge_section(args, cache: Cache, results: dict, found: features_module.Features) -> None:
@@ -403,31 +483,45 @@ def huge_section(args, cache: Cache, results: dict, found: features_module.Featu
     nodes, edges, raw = cache.raw_only(f"matching-{nodes}", lambda: graphs.matching(nodes))
     name = f"matching of {nodes:,} nodes"
     ways = ["detect-int32"] + (["native-int32"] if found.native_model else []) + ["core-dict"]
-    print(f"\n== very many nodes: {name}, {edges:,} edges, each run under a {limit / GIB:.1f} GiB "
-          "address-space limit ==")
+    print(
+        f"\n== very many nodes: {name}, {edges:,} edges, each run under a {limit / GIB:.1f} GiB address-space limit =="
+    )
     measured = shapes.huge(raw, ways, limit, timeout=args.sizes.huge_timeout_s)
     results["huge"] = {"name": name, "nodes": nodes, "edges": edges, "memory_limit": limit, "ways": measured}
-    labels = {"detect-int32": "zyrt.detect(int32 array)", "native-int32": "zyrt._native.Model(n, int32 array)",
-              "core-dict": "_zyrt_core.ZYRT_Core(n, array).fit_predict() (a dict)"}
+    labels = {
+        "detect-int32": "zyrt.detect(int32 array)",
+        "native-int32": "zyrt._native.Model(n, int32 array)",
+        "core-dict": "_zyrt_core.ZYRT_Core(n, array).fit_predict() (a dict)",
+    }
     for way, row in measured.items():
         peak = f"peak {row['peak_bytes'] / GIB:.2f} GiB ({row['peak_bytes'] / nodes:.0f} B/node)"
         if row["ok"]:
             print(f"{labels[way]:56s} {row['seconds']:8.1f} s, {peak}, {row['communities']:,} communities")
         else:
-            print(f"{labels[way]:56s} failed after {row['wall_s']:.1f} s at stage '{row['last_stage']}': "
-                  f"{row['error']}; {peak}")
+            print(
+                f"{labels[way]:56s} failed after {row['wall_s']:.1f} s at stage '{row['last_stage']}': "
+                f"{row['error']}; {peak}"
+            )
 
 
 def threads_section(args, cache: Cache, results: dict, found: features_module.Features) -> None:
     results["threads"] = {}
     cpus = child.usable_cpus()
-    available = [name for name, there in (("zyrt.detect(threads=)", found.detect_threads),
-                                          ("the native module's threads=", bool(found.native_threads)),
-                                          ("the command's --threads", found.command_threads)) if there]
+    available = [
+        name
+        for name, there in (
+            ("zyrt.detect(threads=)", found.detect_threads),
+            ("the native module's threads=", bool(found.native_threads)),
+            ("the command's --threads", found.command_threads),
+        )
+        if there
+    ]
     print(f"\n== thread scaling; this machine has {os.cpu_count()} cores, {len(cpus)} usable here ==")
     if not available:
-        print("thread counts 1, 2, 4, 8: not available (no threads= on zyrt.detect or the native module, no "
-              "--threads on the command); rows below are every tool at its default")
+        print(
+            "thread counts 1, 2, 4, 8: not available (no threads= on zyrt.detect or the native module, no "
+            "--threads on the command); rows below are every tool at its default"
+        )
     else:
         print("thread counts asked through: " + ", ".join(available))
     plan = [(HEADLINE, HEADLINE, make_headline, 3, "2M")]
@@ -435,36 +529,54 @@ def threads_section(args, cache: Cache, results: dict, found: features_module.Fe
         plan.append(("20M", "series-20000000", make_twenty_million, 1, "20M"))
     for key, graph_key, make, repeats, file_key in plan:
         graph, raw, tsv = cache.edge_file(graph_key, make)
-        known = {threads_key: run for threads_key, run in
-                 results.get("command", {}).get(file_key, {}).get("ours", {}).items()}
-        entry = threads.scaling(raw, tsv, cache.folder / "out" / f"threads-{key}.tsv", repeats,
-                                1 if graph.edges > 5_000_000 else 3, found, known)
+        known = dict(results.get("command", {}).get(file_key, {}).get("ours", {}))
+        entry = threads.scaling(
+            raw,
+            tsv,
+            cache.folder / "out" / f"threads-{key}.tsv",
+            repeats,
+            1 if graph.edges > 5_000_000 else 3,
+            found,
+            known,
+        )
         entry["title"] = f"{graph.name}, {graph.edges:,} edges"
         entry["edges_file"] = f"{file_key}-edge file"
         results["threads"][key] = entry
-        print(f"-- {entry['title']} (construction, propagation: zyrt._native; detect: zyrt.detect(int32 array); "
-              "command: file to written result) --")
-        print(f"{'cores':>5s} {'threads':>8s} {'construct s':>12s} {'propagate s':>12s} {'detect s':>9s} "
-              f"{'command s':>10s}   speed-up over 1 thread (construct, propagate, detect, command)")
-        for cores, measured in entry["cores"].items():
+        print(
+            f"-- {entry['title']} (construction, propagation: zyrt._native; detect: zyrt.detect(int32 array); "
+            "command: file to written result) --"
+        )
+        print(
+            f"{'cores':>5s} {'threads':>8s} {'construct s':>12s} {'propagate s':>12s} {'detect s':>9s} "
+            f"{'command s':>10s}   speed-up over 1 thread (construct, propagate, detect, command)"
+        )
+        for measured in entry["cores"].values():
             rows = measured["rows"]
             first = rows.get("1", {})
             for threads_key, row in rows.items():
                 cells = [row.get(stage) for stage in ("construct_s", "propagate_s", "detect_s", "command_s")]
-                shown = " ".join(f"{value:{width}.3f}" if value else f"{'-':>{width}s}"
-                                 for value, width in zip(cells, (12, 12, 9, 10)))
-                speedups = [first.get(stage) / value if value and first.get(stage) else None
-                            for stage, value in zip(("construct_s", "propagate_s", "detect_s", "command_s"), cells)]
+                shown = " ".join(
+                    f"{value:{width}.3f}" if value else f"{'-':>{width}s}"
+                    for value, width in zip(cells, (12, 12, 9, 10), strict=True)
+                )
+                speedups = [
+                    first.get(stage) / value if value and first.get(stage) else None
+                    for stage, value in zip(("construct_s", "propagate_s", "detect_s", "command_s"), cells, strict=True)
+                ]
                 speedup_text = ", ".join(f"{value:.2f}" if value else "-" for value in speedups)
                 problems = "; ".join(row[k] for k in ("error", "command_error") if k in row)
-                print(f"{measured['cpus']:5d} {threads_key:>8s} {shown}   {speedup_text}"
-                      + (f"   [{problems}]" if problems else ""))
+                print(
+                    f"{measured['cpus']:5d} {threads_key:>8s} {shown}   {speedup_text}"
+                    + (f"   [{problems}]" if problems else "")
+                )
             theirs = measured["networkit_default"]
             if "error" in theirs:
                 print(f"{measured['cpus']:5d} networkit PLP command run at its default: failed: {theirs['error']}")
             else:
-                print(f"{measured['cpus']:5d} networkit PLP command run at its default ({theirs.get('threads')} "
-                      f"threads): {theirs['seconds']:.3f} s")
+                print(
+                    f"{measured['cpus']:5d} networkit PLP command run at its default ({theirs.get('threads')} "
+                    f"threads): {theirs['seconds']:.3f} s"
+                )
         sys.stdout.flush()
 
 
@@ -475,9 +587,13 @@ def machine() -> dict:
             model = next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
     except (OSError, StopIteration):
         pass
-    return {"python": platform.python_version(), "processor": model, "cpus": os.cpu_count(),
-            "usable_cpus": len(child.usable_cpus()),
-            "memory_gib": os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / GIB}
+    return {
+        "python": platform.python_version(),
+        "processor": model,
+        "cpus": os.cpu_count(),
+        "usable_cpus": len(child.usable_cpus()),
+        "memory_gib": os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / GIB,
+    }
 
 
 def write_results(results: dict, out: Path, started: float) -> None:
@@ -493,9 +609,12 @@ def main() -> int:
     parser.add_argument("--out", type=Path)
     parser.add_argument("--profile-binary", type=Path, default=ROOT / "build" / "bench" / "core_profile")
     parser.add_argument("--cache", type=Path, default=ROOT / "build" / "bench-graphs")
-    parser.add_argument("--huge-limit-gib", type=float,
-                        help=f"address-space limit of each very-many-nodes run (default {FULL.huge_limit_gib:g}, "
-                             f"{QUICK.huge_limit_gib:g} with --quick; at most half the free memory)")
+    parser.add_argument(
+        "--huge-limit-gib",
+        type=float,
+        help=f"address-space limit of each very-many-nodes run (default {FULL.huge_limit_gib:g}, "
+        f"{QUICK.huge_limit_gib:g} with --quick; at most half the free memory)",
+    )
     args = parser.parse_args()
     args.sizes = QUICK if args.quick else FULL
     if args.huge_limit_gib:
@@ -510,18 +629,26 @@ def main() -> int:
 
     started = time.time()
     found = features_module.discover()
-    results = {"machine": dict(machine(), quick=args.quick), "features": found.as_dict(), "sections": list(chosen),
-               "graphs": {}}
+    results = {
+        "machine": dict(machine(), quick=args.quick),
+        "features": found.as_dict(),
+        "sections": list(chosen),
+        "graphs": {},
+    }
     description = results["machine"]
-    print(f"machine: {description['cpus']} cores ({description['usable_cpus']} usable here), "
-          f"{description['processor']}, {description['memory_gib']:.0f} GiB, Python {description['python']}")
+    print(
+        f"machine: {description['cpus']} cores ({description['usable_cpus']} usable here), "
+        f"{description['processor']}, {description['memory_gib']:.0f} GiB, Python {description['python']}"
+    )
     print("zyrt under test offers: " + ", ".join(f"{name} {value}" for name, value in found.as_dict().items()))
-    steps = {"tools": lambda: tools_section(args, cache, results),
-             "paths": lambda: paths_section(args, cache, results, found),
-             "command": lambda: command_section(args, cache, results, found),
-             "shapes": lambda: shapes_section(args, cache, results),
-             "huge": lambda: huge_section(args, cache, results, found),
-             "threads": lambda: threads_section(args, cache, results, found)}
+    steps = {
+        "tools": lambda: tools_section(args, cache, results),
+        "paths": lambda: paths_section(args, cache, results, found),
+        "command": lambda: command_section(args, cache, results, found),
+        "shapes": lambda: shapes_section(args, cache, results),
+        "huge": lambda: huge_section(args, cache, results, found),
+        "threads": lambda: threads_section(args, cache, results, found),
+    }
     for section in SECTIONS:
         if section in chosen:
             section_started = time.time()
@@ -532,14 +659,24 @@ def main() -> int:
     evaluated = targets_module.evaluate(results)
     results["targets"] = [target.as_dict() for target in evaluated]
     write_results(results, out, started)
-    drawn = [name for name, draw in (("time_vs_edges.png", plots.time_vs_edges),
-                                     ("paths_and_command.png", plots.paths_and_command),
-                                     ("thread_scaling.png", plots.thread_scaling)) if draw(results, out / name)]
+    drawn = [
+        name
+        for name, draw in (
+            ("time_vs_edges.png", plots.time_vs_edges),
+            ("paths_and_command.png", plots.paths_and_command),
+            ("thread_scaling.png", plots.thread_scaling),
+        )
+        if draw(results, out / name)
+    ]
     print("\n== targets (issue 9: the user's path at native speed; issue 10: all cores) ==")
     print("\n".join(target.line() for target in evaluated))
-    print(f"\nwrote {out / 'results.json'}" + "".join(f", {name}" for name in drawn)
-          + f" ({results['seconds'] / 60:.1f} minutes; sections: "
-          + ", ".join(f"{name} {seconds / 60:.1f}" for name, seconds in results["section_seconds"].items()) + ")")
+    print(
+        f"\nwrote {out / 'results.json'}"
+        + "".join(f", {name}" for name in drawn)
+        + f" ({results['seconds'] / 60:.1f} minutes; sections: "
+        + ", ".join(f"{name} {seconds / 60:.1f}" for name, seconds in results["section_seconds"].items())
+        + ")"
+    )
     return 0
 
 

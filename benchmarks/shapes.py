@@ -17,8 +17,9 @@ HERE = Path(__file__).resolve().parent
 GIB = 1 << 30
 
 
-def profile(binary: Path, raw: Path, repeats: int, memory_limit: int | None = None,
-            timeout: float | None = None) -> dict | None:
+def profile(
+    binary: Path, raw: Path, repeats: int, memory_limit: int | None = None, timeout: float | None = None
+) -> dict | None:
     """core_profile's JSON for one graph, or None without the program."""
     if not binary.exists():
         return None
@@ -44,11 +45,16 @@ def huge(raw: Path, ways: list[str], memory_limit: int, timeout: float) -> dict:
     far it got and how it ended."""
     results = {}
     for way in ways:
-        finished = child.run([sys.executable, str(HERE / "huge.py"), way, str(raw)],
-                             memory_limit=memory_limit, timeout=timeout)
+        finished = child.run(
+            [sys.executable, str(HERE / "huge.py"), way, str(raw)], memory_limit=memory_limit, timeout=timeout
+        )
         stages = re.findall(r"^stage: (.+)$", finished.stderr, re.MULTILINE)
-        row = {"ok": finished.ok, "peak_bytes": finished.peak_bytes, "wall_s": finished.seconds,
-               "last_stage": stages[-1] if stages else None}
+        row = {
+            "ok": finished.ok,
+            "peak_bytes": finished.peak_bytes,
+            "wall_s": finished.seconds,
+            "last_stage": stages[-1] if stages else None,
+        }
         if finished.ok:
             row.update(json.loads(finished.stdout))
         else:

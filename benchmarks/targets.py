@@ -52,21 +52,33 @@ def _path_targets(results: dict) -> list[Target]:
     rows = _get(results, "paths", "headline", "rows") or {}
     found = []
     for path, what, limit in (
-            ("detect-int32", "zyrt.detect(int32 array), headline, x igraph LPA end to end from the same array", 0.25),
-            ("detect-int64", "zyrt.detect(int64 array), headline, x igraph LPA end to end from the same array", 0.25),
-            ("detect-list", "zyrt.detect(list of int pairs), headline, x igraph LPA end to end from the same list",
-             0.5),
-            ("core-list", "_zyrt_core.ZYRT_Core(n, list).fit_predict(), headline, x igraph LPA from the same list",
-             0.25)):
+        ("detect-int32", "zyrt.detect(int32 array), headline, x igraph LPA end to end from the same array", 0.25),
+        ("detect-int64", "zyrt.detect(int64 array), headline, x igraph LPA end to end from the same array", 0.25),
+        ("detect-list", "zyrt.detect(list of int pairs), headline, x igraph LPA end to end from the same list", 0.5),
+        ("core-list", "_zyrt_core.ZYRT_Core(n, list).fit_predict(), headline, x igraph LPA from the same list", 0.25),
+    ):
         row = rows.get(path) or {}
-        found.append(Target("issue 9", what, row.get("ratio"), limit,
-                            note="not measured in this run" if not row else row.get("error", "")))
+        found.append(
+            Target(
+                "issue 9",
+                what,
+                row.get("ratio"),
+                limit,
+                note="not measured in this run" if not row else row.get("error", ""),
+            )
+        )
     peaks = [("headline", rows.get("detect-int32"))] + list((_get(results, "paths", "memory") or {}).items())
     for key, row in peaks:
         if row:
-            found.append(Target("issue 9", f"zyrt.detect(int32 array) peak bytes per edge, caller's array "
-                                           f"included ({key}, {row.get('edges', 0):,} edges)",
-                                row.get("peak_bytes_per_edge"), 48))
+            found.append(
+                Target(
+                    "issue 9",
+                    f"zyrt.detect(int32 array) peak bytes per edge, caller's array "
+                    f"included ({key}, {row.get('edges', 0):,} edges)",
+                    row.get("peak_bytes_per_edge"),
+                    48,
+                )
+            )
     return found
 
 
@@ -86,20 +98,38 @@ def _command_targets(results: dict) -> list[Target]:
         file = files.get(key)
         ours, note = _command_row(file, "1")
         pinned = _get(file, "networkit", "1", "seconds")
-        found.append(Target("issue 9", f"command on the {label} file, file to written result, one thread of ours, "
-                                       "x networkit PLP on one thread with its own reader",
-                            _ratio(_get(ours, "seconds"), pinned), 0.6, note=note))
+        found.append(
+            Target(
+                "issue 9",
+                f"command on the {label} file, file to written result, one thread of ours, "
+                "x networkit PLP on one thread with its own reader",
+                _ratio(_get(ours, "seconds"), pinned),
+                0.6,
+                note=note,
+            )
+        )
     file = files.get("20M")
     ours, note = _command_row(file, "1")
-    found.append(Target("issue 9", "command's peak resident memory on the 20M-edge file, x networkit's "
-                                   "(one thread each)",
-                        _ratio(_get(ours, "peak_bytes"), _get(file, "networkit", "1", "peak_bytes")), 1.0,
-                        note=note))
+    found.append(
+        Target(
+            "issue 9",
+            "command's peak resident memory on the 20M-edge file, x networkit's (one thread each)",
+            _ratio(_get(ours, "peak_bytes"), _get(file, "networkit", "1", "peak_bytes")),
+            1.0,
+            note=note,
+        )
+    )
     ours, note = _command_row(file, "default")
-    found.append(Target("issue 10", "command on the 20M-edge file at its default thread count, x networkit PLP "
-                                    "at its default thread count, own reader",
-                        _ratio(_get(ours, "seconds"), _get(file, "networkit", "default", "seconds")), 0.4,
-                        note=note))
+    found.append(
+        Target(
+            "issue 10",
+            "command on the 20M-edge file at its default thread count, x networkit PLP "
+            "at its default thread count, own reader",
+            _ratio(_get(ours, "seconds"), _get(file, "networkit", "default", "seconds")),
+            0.4,
+            note=note,
+        )
+    )
     return found
 
 
@@ -108,22 +138,43 @@ def _shape_targets(results: dict) -> list[Target]:
     headline = shapes.get("headline") or {}
     path = shapes.get("path") or {}
     clique = shapes.get("clique") or {}
-    found = [Target("issue 9", "model bytes per edge (headline, native profile)",
-                    headline.get("model_bytes_per_edge"), 28)]
-    found.append(Target("issue 9", f"tie-heavy: fit_predict ns per adjacency entry per sweep on the "
-                                   f"{path.get('name', 'path')}, x the headline's",
-                        _ratio(path.get("ns_per_entry_sweep"), headline.get("ns_per_entry_sweep")), 2.0,
-                        note=path.get("error", "")))
-    found.append(Target("issue 9", f"dense: construction seconds of the {clique.get('name', 'clique')} "
-                                   "(was 25 s for 3000 nodes)",
-                        clique.get("construct_s"), None, note=clique.get("error", "")))
+    found = [
+        Target("issue 9", "model bytes per edge (headline, native profile)", headline.get("model_bytes_per_edge"), 28)
+    ]
+    found.append(
+        Target(
+            "issue 9",
+            f"tie-heavy: fit_predict ns per adjacency entry per sweep on the "
+            f"{path.get('name', 'path')}, x the headline's",
+            _ratio(path.get("ns_per_entry_sweep"), headline.get("ns_per_entry_sweep")),
+            2.0,
+            note=path.get("error", ""),
+        )
+    )
+    found.append(
+        Target(
+            "issue 9",
+            f"dense: construction seconds of the {clique.get('name', 'clique')} (was 25 s for 3000 nodes)",
+            clique.get("construct_s"),
+            None,
+            note=clique.get("error", ""),
+        )
+    )
     huge = _get(results, "huge") or {}
     detect = _get(huge, "ways", "detect-int32") or {}
     fits = None if not detect else (1.0 if detect.get("ok") else 0.0)
     nodes = f"{huge['nodes']:,}" if huge.get("nodes") else "very many"
-    found.append(Target("issue 9", f"a graph of {nodes} nodes and few edges through "
-                                   "zyrt.detect(int32 array) fits under the memory limit (1 = yes)",
-                        fits, 1.0, at_least=True, note=detect.get("error", "")))
+    found.append(
+        Target(
+            "issue 9",
+            f"a graph of {nodes} nodes and few edges through "
+            "zyrt.detect(int32 array) fits under the memory limit (1 = yes)",
+            fits,
+            1.0,
+            at_least=True,
+            note=detect.get("error", ""),
+        )
+    )
     return found
 
 
@@ -131,37 +182,67 @@ def _thread_targets(results: dict) -> list[Target]:
     found = []
     igraph_int32 = _get(results, "paths", "headline", "rows", "igraph-lpa-int32", "end_to_end_s")
     scaled = _get(results, "threads") or {}
-    headline = (_get(scaled, "headline", "cores", "all", "rows", "default", "detect_s")
-                or _get(results, "paths", "headline", "rows", "detect-int32", "end_to_end_s"))
-    found.append(Target("issue 10", "zyrt.detect(int32 array), headline, default thread count, x igraph LPA "
-                                    "end to end from the same array", _ratio(headline, igraph_int32), 0.1))
+    headline = _get(scaled, "headline", "cores", "all", "rows", "default", "detect_s") or _get(
+        results, "paths", "headline", "rows", "detect-int32", "end_to_end_s"
+    )
+    found.append(
+        Target(
+            "issue 10",
+            "zyrt.detect(int32 array), headline, default thread count, x igraph LPA end to end from the same array",
+            _ratio(headline, igraph_int32),
+            0.1,
+        )
+    )
     for key, entry in scaled.items():
         for cores, measured in (entry.get("cores") or {}).items():
             rows = measured.get("rows") or {}
             where = f"{key}, {'all' if cores == 'all' else cores} cores"
             for stage, label, limit in (("construct_s", "construction", 4.0), ("propagate_s", "propagation", 2.5)):
                 one, eight = _get(rows, "1", stage), _get(rows, "8", stage)
-                found.append(Target("issue 10", f"{label} 8 threads against 1 ({where}), speed-up",
-                                    _ratio(one, eight), limit if cores == "all" else None, at_least=True,
-                                    note="" if one else "no thread count to ask for in this build"))
+                found.append(
+                    Target(
+                        "issue 10",
+                        f"{label} 8 threads against 1 ({where}), speed-up",
+                        _ratio(one, eight),
+                        limit if cores == "all" else None,
+                        at_least=True,
+                        note="" if one else "no thread count to ask for in this build",
+                    )
+                )
             if cores != "all":
                 ours = _get(rows, "default", "command_s")
                 theirs = _get(measured, "networkit_default", "seconds")
-                found.append(Target("issue 10", f"command at its default thread count, x networkit PLP at its "
-                                                f"default ({where}, {entry.get('edges_file', '')})",
-                                    _ratio(ours, theirs), 0.4))
+                found.append(
+                    Target(
+                        "issue 10",
+                        f"command at its default thread count, x networkit PLP at its "
+                        f"default ({where}, {entry.get('edges_file', '')})",
+                        _ratio(ours, theirs),
+                        0.4,
+                    )
+                )
                 if key == "headline":  # where igraph was measured
-                    found.append(Target("issue 10", f"zyrt.detect(int32 array) at its default thread count "
-                                                    f"({where}), x igraph LPA end to end from the same array",
-                                        _ratio(_get(rows, "default", "detect_s"), igraph_int32), 0.1))
+                    found.append(
+                        Target(
+                            "issue 10",
+                            f"zyrt.detect(int32 array) at its default thread count "
+                            f"({where}), x igraph LPA end to end from the same array",
+                            _ratio(_get(rows, "default", "detect_s"), igraph_int32),
+                            0.1,
+                        )
+                    )
     baseline = _get(results, "graphs", "headline", "tools")
     if baseline:
         by_tool = {row["tool"]: row for row in baseline}
         if "zyrt-baseline" in by_tool:
-            found.append(Target("issue 10", "nothing slower on one thread: _zyrt_core end to end, x the "
-                                            "baseline build's", _ratio(by_tool["zyrt"]["end_to_end_s"],
-                                                                       by_tool["zyrt-baseline"]["end_to_end_s"]),
-                                1.0))
+            found.append(
+                Target(
+                    "issue 10",
+                    "nothing slower on one thread: _zyrt_core end to end, x the baseline build's",
+                    _ratio(by_tool["zyrt"]["end_to_end_s"], by_tool["zyrt-baseline"]["end_to_end_s"]),
+                    1.0,
+                )
+            )
     return found
 
 

@@ -33,9 +33,8 @@ def _median(values: list[float]) -> float | None:
 
 
 def worker(graph: Path, repeats: int, threads: int | None) -> dict:
-    import zyrt
-
     import graphs
+    import zyrt
 
     found = features_module.discover()
     nodes, edges = graphs.read_raw(graph)
@@ -72,18 +71,31 @@ def _worker_process(graph: Path, repeats: int, threads: int | None, cpus: list[i
     return json.loads(finished.stdout)
 
 
-def scaling(graph: Path, edges_file: Path, out: Path, repeats: int, command_repeats: int,
-            found: features_module.Features, known: dict | None = None) -> dict:
+def scaling(
+    graph: Path,
+    edges_file: Path,
+    out: Path,
+    repeats: int,
+    command_repeats: int,
+    found: features_module.Features,
+    known: dict | None = None,
+) -> dict:
     """Rows by thread count ("1" .. "8", and "default") on all the cores and
     on two. known holds command runs already made on all the cores (by thread
     count key), so they are not made twice."""
     threaded = found.detect_threads or bool(found.native_threads) or found.command_threads
     counts = list(COUNTS) if threaded else []
     cpus = child.usable_cpus()
-    result = {"available": {"detect threads=": found.detect_threads,
-                            "native module threads=": bool(found.native_threads),
-                            "command --threads": found.command_threads},
-              "graph": graph.stem, "edges_file": edges_file.stem, "cores": {}}
+    result = {
+        "available": {
+            "detect threads=": found.detect_threads,
+            "native module threads=": bool(found.native_threads),
+            "command --threads": found.command_threads,
+        },
+        "graph": graph.stem,
+        "edges_file": edges_file.stem,
+        "cores": {},
+    }
     core_sets = [("all", None, len(cpus))] + ([("2", cpus[:2], 2)] if len(cpus) > 2 else [])
     for name, chosen, count in core_sets:
         rows = {}
@@ -92,8 +104,9 @@ def scaling(graph: Path, edges_file: Path, out: Path, repeats: int, command_repe
             row = _worker_process(graph, repeats, threads, chosen)
             if threads is None or found.command_threads:
                 reused = (known or {}).get(key) if chosen is None else None
-                ran = reused or command.ours(edges_file, out, command_repeats, found, threads, chosen,
-                                             with_stages=False)
+                ran = reused or command.ours(
+                    edges_file, out, command_repeats, found, threads, chosen, with_stages=False
+                )
                 row["command_s"] = ran.get("seconds")
                 row["command_peak_bytes"] = ran.get("peak_bytes")
                 if "error" in ran:

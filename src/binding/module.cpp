@@ -65,8 +65,7 @@ struct type_caster<BuiltModel> {
         prepare_exception_state();  // before detection allocates, in this thread
         if (!isinstance<zyrt::ZYRT_Core>(source)) return false;
         auto* instance = reinterpret_cast<detail::instance*>(source.ptr());
-        const value_and_holder slot =
-            instance->get_value_and_holder(get_type_info(typeid(zyrt::ZYRT_Core)));
+        const value_and_holder slot = instance->get_value_and_holder(get_type_info(typeid(zyrt::ZYRT_Core)));
         if (!slot.holder_constructed())
             throw value_error("ZYRT_Core instance is uninitialized: its __init__ did not complete");
         value.model = slot.holder<std::unique_ptr<zyrt::ZYRT_Core>>().get();
@@ -88,8 +87,7 @@ struct type_caster<std::vector<zyrt::Edge>> : list_caster<std::vector<zyrt::Edge
 // The Python error that stops it (memory exhausted) is raised as it is, where
 // the standard conversion would turn it into a TypeError.
 template <>
-struct type_caster<zyrt::CommunityMap>
-    : map_caster<zyrt::CommunityMap, std::int32_t, std::int32_t> {
+struct type_caster<zyrt::CommunityMap> : map_caster<zyrt::CommunityMap, std::int32_t, std::int32_t> {
     static handle cast(const zyrt::CommunityMap& map, return_value_policy, handle) {
         dict result;
         for (const auto [node, community] : map) {
@@ -132,7 +130,6 @@ PYBIND11_MODULE(_zyrt_core, m) {
     py::class_<zyrt::ZYRT_Core>(m, "ZYRT_Core")
         .def("__init__", &initialize, py::detail::is_new_style_constructor())
         .def(
-            "fit_predict",
-            [](BuiltModel self, std::int32_t max_iter) { return self.model->fit_predict(max_iter); },
+            "fit_predict", [](BuiltModel self, std::int32_t max_iter) { return self.model->fit_predict(max_iter); },
             py::arg_v("max_iter", 50), py::call_guard<py::gil_scoped_release>());
 }

@@ -170,8 +170,8 @@ struct BlockResult {
 // max_edges edges in the block, lines are still checked but no longer
 // numbered or kept (the input will be refused anyway).
 template <typename Numbering>
-void read_block(std::string_view data, std::size_t begin, std::size_t end, Separator separator,
-                std::uint64_t max_edges, Numbering& numbering, BlockResult& result) {
+void read_block(std::string_view data, std::size_t begin, std::size_t end, Separator separator, std::uint64_t max_edges,
+                Numbering& numbering, BlockResult& result) {
     const char* const stop = data.data() + end;
     const char* p = data.data() + begin;
     auto stop_at = [&](BlockStop::Kind kind, const char* what, ReadError::Shown shown) {

@@ -91,7 +91,6 @@ Span span_of(std::string_view data, const ContentLine& line) {
     return {static_cast<std::size_t>(line.begin - data.data()), static_cast<std::size_t>(line.end - data.data())};
 }
 
-
 }  // namespace
 
 bool looks_like_number(std::string_view text) {

@@ -37,8 +37,7 @@ BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator sep
     numberings.clear();
     results.clear();
     results.resize(count);
-    for (std::size_t b = 0; b < count; ++b)
-        numberings.push_back(make_numbering(blocks.cuts[b + 1] - blocks.cuts[b]));
+    for (std::size_t b = 0; b < count; ++b) numberings.push_back(make_numbering(blocks.cuts[b + 1] - blocks.cuts[b]));
     run_in_parallel(count, [&](std::size_t b) {
         read_block(data, blocks.cuts[b], blocks.cuts[b + 1], separator, limits.max_edges, *numberings[b], results[b]);
     });
@@ -122,8 +121,8 @@ ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) 
     graph.possible_header = layout->possible_header;
 
     const std::size_t bytes = data.size() - layout->data_begin;
-    const std::size_t block_count =
-        std::max<std::size_t>(1, std::min<std::size_t>(threads, bytes / std::max<std::size_t>(1, options.min_block_bytes)));
+    const std::size_t min_block_bytes = std::max<std::size_t>(1, options.min_block_bytes);
+    const std::size_t block_count = std::max<std::size_t>(1, std::min<std::size_t>(threads, bytes / min_block_bytes));
     const Blocks blocks{line_aligned_cuts(data, layout->data_begin, data.size(), block_count)};
 
     const std::uint64_t table_limit = direct_table_limit(bytes);

@@ -12,6 +12,20 @@ void append_u_escape(std::string& out, char32_t unit) {
     for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(unit >> shift) & 0xF]);
 }
 
+// JSON's two-character escape of c, or nullptr where c has none.
+const char* short_escape(char c) {
+    switch (c) {
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\b': return "\\b";
+        case '\f': return "\\f";
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view utf8) {
@@ -25,15 +39,10 @@ void append_json_string(std::string& out, std::string_view utf8) {
             ++p;
             continue;
         }
-        switch (c) {
-            case '"': out += "\\\""; ++p; continue;
-            case '\\': out += "\\\\"; ++p; continue;
-            case '\b': out += "\\b"; ++p; continue;
-            case '\f': out += "\\f"; ++p; continue;
-            case '\n': out += "\\n"; ++p; continue;
-            case '\r': out += "\\r"; ++p; continue;
-            case '\t': out += "\\t"; ++p; continue;
-            default: break;
+        if (const char* const escape = short_escape(c)) {
+            out += escape;
+            ++p;
+            continue;
         }
         const char32_t code_point = next_code_point(p, end);
         if (code_point > 0xFFFF) {

@@ -14,8 +14,7 @@ namespace zyrt::io {
 
 class LineCursor {
 public:
-    LineCursor(std::string_view data, std::size_t start)
-        : p_(data.data() + start), end_(data.data() + data.size()) {}
+    LineCursor(std::string_view data, std::size_t start) : p_(data.data() + start), end_(data.data() + data.size()) {}
 
     // The next line (without its line end), or false at the end of the text.
     bool next(std::string_view& line) {

@@ -46,7 +46,8 @@ Header read_banner(std::string_view data, std::string_view line) {
     const std::string symmetry = lower_case(words[4]);
     if (format != "coordinate")
         throw line_error(data, offset_of(data, line),
-                         ": a Matrix Market '" + std::string(words[2]) + "' matrix is not read: only the coordinate form");
+                         ": a Matrix Market '" + std::string(words[2]) +
+                             "' matrix is not read: only the coordinate form");
     if (field != "pattern" && field != "integer" && field != "real")
         throw line_error(data, offset_of(data, line),
                          ": Matrix Market '" + std::string(words[3]) +
@@ -70,9 +71,10 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
     LineCursor lines(data, start);
     std::string_view line;
     if (!lines.next(line) || lower_case(line.substr(0, banner.size())) != banner)
-        throw ReadError(", line 1: expected a Matrix Market header such as "
-                        "'%%MatrixMarket matrix coordinate real general'",
-                        ReadError::Shown::text, start, start + line.size());
+        throw ReadError(
+            ", line 1: expected a Matrix Market header such as "
+            "'%%MatrixMarket matrix coordinate real general'",
+            ReadError::Shown::text, start, start + line.size());
     const Header header = read_banner(data, line);
 
     std::vector<std::string_view> fields;
@@ -95,7 +97,8 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
     const auto n = static_cast<std::uint32_t>(rows);
 
     std::vector<std::uint32_t> ends;  // row - 1, column - 1 of every entry
-    ends.reserve(static_cast<std::size_t>(std::min<std::int64_t>(declared, static_cast<std::int64_t>(data.size() / 2))) * 2);
+    ends.reserve(
+        static_cast<std::size_t>(std::min<std::int64_t>(declared, static_cast<std::int64_t>(data.size() / 2))) * 2);
     std::int64_t entries = 0;
     const std::string entry_message = std::string(": expected an entry 'row column") +
                                       (header.has_values ? " value" : "") + "' with row and column from 1 to " +

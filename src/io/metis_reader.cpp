@@ -77,7 +77,8 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
     const std::size_t step = header.edge_weights ? 2 : 1;
     std::vector<std::uint32_t> ends;  // u - 1, v - 1 for every edge listed by its smaller end u
     std::vector<std::uint64_t> from_low, from_high;
-    ends.reserve(static_cast<std::size_t>(std::min<std::int64_t>(header.edges, static_cast<std::int64_t>(data.size()))) * 2);
+    ends.reserve(
+        static_cast<std::size_t>(std::min<std::int64_t>(header.edges, static_cast<std::int64_t>(data.size()))) * 2);
     std::uint32_t vertex = 0;  // the vertex of the last line read
     while (lines.next(line)) {
         if (is_percent_comment(line)) continue;
@@ -97,8 +98,7 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
         if (fields.size() < skipped || (fields.size() - skipped) % step != 0) throw refuse();
         for (std::size_t f = skipped; f < fields.size(); f += step) {
             std::int64_t neighbour = 0;
-            if (!parse_integer_label(fields[f], neighbour) || neighbour < 1 || neighbour > n)
-                throw refuse();
+            if (!parse_integer_label(fields[f], neighbour) || neighbour < 1 || neighbour > n) throw refuse();
             const auto other = static_cast<std::uint32_t>(neighbour);
             if (other == vertex)
                 throw line_error(data, offset_of(data, line),

@@ -10,9 +10,7 @@
 namespace zyrt::io {
 
 // A pair (low < high), packed as low * 2^32 + high.
-inline std::uint64_t pair_key(std::uint32_t low, std::uint32_t high) {
-    return (std::uint64_t{low} << 32) | high;
-}
+inline std::uint64_t pair_key(std::uint32_t low, std::uint32_t high) { return (std::uint64_t{low} << 32) | high; }
 
 struct UnbalancedPair {
     std::uint32_t low;

@@ -16,7 +16,8 @@ bool starts_with(std::string_view data, std::string_view prefix) { return data.s
 constexpr std::size_t parallel_search_bytes = std::size_t{4} << 20;
 
 std::size_t first_nul(std::string_view data, unsigned threads) {
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, data.size() / parallel_search_bytes));
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, data.size() / parallel_search_bytes));
     std::vector<std::size_t> found(parts, data.size());
     run_in_parallel(parts, [&](std::size_t part) {
         const std::size_t begin = data.size() / parts * part;

@@ -72,7 +72,7 @@ public:
             }
             if (i + ahead < count) {
                 const Slot& home = slots_[hashes_[i + ahead] & (slots_.size() - 1)];
-                if (home.id != absent_) prefetch(labels_.bytes.data() + (home.offset_and_tag & offset_mask));
+                if (home.id != absent_) prefetch(stored_bytes(home));
             }
             out(id_of(labels[i], hashes_[i]));
         }
@@ -92,6 +92,9 @@ private:
     };
 
     static std::uint64_t tag_of(std::uint64_t hash) { return hash & ~offset_mask; }
+    const char* stored_bytes(const Slot& slot) const {
+        return labels_.bytes.data() + (slot.offset_and_tag & offset_mask);
+    }
 
     static void prefetch(const void* address) {
 #if defined(__GNUC__)
@@ -113,7 +116,7 @@ private:
             Slot& slot = slots_[i];
             if (slot.id == absent_) return add(slot, label, tag);
             if ((slot.offset_and_tag & ~offset_mask) == tag && slot.length == label.size() &&
-                std::memcmp(labels_.bytes.data() + (slot.offset_and_tag & offset_mask), label.data(), label.size()) == 0)
+                std::memcmp(stored_bytes(slot), label.data(), label.size()) == 0)
                 return slot.id;
         }
     }

@@ -27,8 +27,7 @@ bool is_valid_utf8(const char* begin, const char* end) {
             if (lead == 0xED && p[1] >= 0xA0) return false;  // a surrogate
             p += 3;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
-            if (left < 4 || !is_continuation(p[1]) || !is_continuation(p[2]) || !is_continuation(p[3]))
-                return false;
+            if (left < 4 || !is_continuation(p[1]) || !is_continuation(p[2]) || !is_continuation(p[3])) return false;
             if (lead == 0xF0 && p[1] < 0x90) return false;  // overlong
             if (lead == 0xF4 && p[1] >= 0x90) return false;  // beyond U+10FFFF
             p += 4;

@@ -47,6 +47,7 @@ def read_edge_list(
 def read_matrix_market(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
 def read_metis(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
 def is_matrix_market(data: Buffer) -> bool: ...
+
 class _Writable(Protocol):
     def write(self, data: bytes, /) -> int: ...
 
@@ -57,3 +58,15 @@ def write_rows(
     community: npt.NDArray[np.integer[Any]],
     labels: TextLabels | npt.NDArray[np.integer[Any]] | list[str],
 ) -> None: ...
+
+# Metrics.
+
+def community_counts(
+    edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]], *, threads: int = 1
+) -> tuple[npt.NDArray[np.int64], npt.NDArray[np.int64]]: ...
+
+# Labels.
+
+def first_appearance_ids(
+    labels: npt.NDArray[np.int64], *, threads: int = 1, max_nodes: int = 2147483647
+) -> tuple[npt.NDArray[np.int32], npt.NDArray[np.int64]]: ...

@@ -122,13 +122,10 @@ def _from_table(
             source, target = columns
     if source is None or target is None:
         raise ValueError(
-            f"name the {kind}'s endpoint columns: detect(table, source=..., target=...); "
-            f"its columns are {columns!r}"
+            f"name the {kind}'s endpoint columns: detect(table, source=..., target=...); its columns are {columns!r}"
         )
     if source == target:
-        raise ValueError(
-            f"source and target name the same column, {source!r}: every edge would be a self-loop"
-        )
+        raise ValueError(f"source and target name the same column, {source!r}: every edge would be a self-loop")
     endpoints = []
     for name in (source, target):
         if columns.count(name) != 1:
@@ -231,9 +228,7 @@ def _from_networkit(graph: Any) -> IndexedEdges:
     check_node_count(graph.numberOfNodes())
     check_edge_count(graph.numberOfEdges())
     labels = np.fromiter(graph.iterNodes(), dtype=np.int64, count=graph.numberOfNodes())
-    ends = np.fromiter(
-        chain.from_iterable(graph.iterEdges()), dtype=np.int64, count=2 * graph.numberOfEdges()
-    )
+    ends = np.fromiter(chain.from_iterable(graph.iterEdges()), dtype=np.int64, count=2 * graph.numberOfEdges())
     if labels.size < graph.upperNodeIdBound():
         id_of = np.full(graph.upperNodeIdBound(), -1, dtype=np.int64)
         id_of[labels] = np.arange(labels.size)

@@ -25,7 +25,6 @@ from .limits import parse_max_iter, parse_threads
 from .output import FORMATS
 from .output_files import OutputError, Terminated, end_by_signal
 
-
 _EXIT_FAILURE = 1
 _EXIT_USAGE = 2
 _EXIT_INTERRUPTED = 130
@@ -190,9 +189,7 @@ def _parser() -> argparse.ArgumentParser:
         default="text",
         help="the summary on standard error as text (the default) or as one line of JSON",
     )
-    parser.add_argument(
-        "-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors"
-    )
+    parser.add_argument("-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors")
     parser.add_argument("-V", "--version", action=_Version)
     return parser
 
@@ -201,9 +198,7 @@ class _Version(argparse.Action):
     """--version, looked up only when asked for (it takes importlib.metadata)."""
 
     def __init__(self, option_strings: Sequence[str], dest: str, **kwargs: Any) -> None:
-        super().__init__(
-            option_strings, dest, nargs=0, default=argparse.SUPPRESS, help="show the version and exit"
-        )
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, help="show the version and exit")
 
     def __call__(self, parser: argparse.ArgumentParser, *arguments: Any) -> NoReturn:
         from . import __version__

@@ -91,8 +91,11 @@ def run(options: argparse.Namespace) -> int:
         output_format = format_for(path, options.format, rows is not None and rows.written_through)
         image = outputs.enter_context(open_output(options.plot)) if image_format is not None else None
         stats = outputs.enter_context(open_output(options.stats)) if options.stats is not None else None
-        named = [(output, option) for output, option in ((rows, "--output"), (image, "--plot"), (stats, "--stats"))
-                 if output is not None]
+        named = [
+            (output, option)
+            for output, option in ((rows, "--output"), (image, "--plot"), (stats, "--stats"))
+            if output is not None
+        ]
         _refuse_overwriting_the_input(source, [output for output, _ in named])
         _refuse_writing_twice(named)
 
@@ -233,7 +236,7 @@ def _detect(state: _Run, max_iter: int, progress: Progress) -> None:
         state.assignment = detect_communities(model, max_iter, state.threads)
     del model  # its memory is better spent on writing the result
     with progress.stage("score", "scoring the communities"):
-        state.modularity = modularity(edges, state.assignment.community)
+        state.modularity = modularity(edges, state.assignment.community, state.threads)
         if state.source is None:
             state.factions = agreement_with_factions(
                 edge_list.indexed.label_list(), state.assignment.community.tolist()
@@ -358,9 +361,7 @@ def _print_summary(stream: TextIO, state: _Run, timings: dict[str, float]) -> No
         lines.append("  rows         cut short: standard output was closed before the last row")
     if state.factions is not None:
         lines += ["  " + line for line in state.factions.lines()]
-    lines.append(
-        "  time         " + ", ".join(f"{stage} {_duration(seconds)}" for stage, seconds in timings.items())
-    )
+    lines.append("  time         " + ", ".join(f"{stage} {_duration(seconds)}" for stage, seconds in timings.items()))
     stream.write("\n".join(lines) + "\n")
 
 
@@ -416,11 +417,10 @@ def _peak_resident_bytes() -> int:
     """The most memory this process has held. getrusage's figure also counts
     what the parent held when it started this process, so the kernel's own
     high-water mark of this program is read where there is one."""
-    with contextlib.suppress(OSError, ValueError):
-        with open("/proc/self/status", "rb") as status:
-            for line in status:
-                if line.startswith(b"VmHWM:"):
-                    return int(line.split()[1]) * 1024  # in kB
+    with contextlib.suppress(OSError, ValueError), open("/proc/self/status", "rb") as status:
+        for line in status:
+            if line.startswith(b"VmHWM:"):
+                return int(line.split()[1]) * 1024  # in kB
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 

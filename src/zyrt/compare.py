@@ -106,9 +106,7 @@ def _aligned_integers(
             raise ValueError(_different_nodes(only_first[0].item(), "first"))
         raise ValueError(_different_nodes(np.setdiff1d(second_sorted, first_sorted)[0].item(), "second"))
     groups = (
-        np.asarray(second_groups)
-        if isinstance(second_groups, np.ndarray)
-        else np.array(second_groups, dtype=object)
+        np.asarray(second_groups) if isinstance(second_groups, np.ndarray) else np.array(second_groups, dtype=object)
     )
     aligned = np.empty_like(groups)
     aligned[first_order] = groups[second_order]

@@ -30,6 +30,7 @@ Reading on several threads gives exactly what one thread gives.
 
 from __future__ import annotations
 
+import contextlib
 import mmap
 from collections.abc import Callable
 from dataclasses import dataclass
@@ -128,9 +129,7 @@ def parse_matrix_market(data: Bytes, name: str) -> EdgeList:
     row and column i, labelled i. Values are not used (has_extra_columns says
     there were some); a general matrix whose pattern is not symmetric gives an
     edge for every entry and sets asymmetric."""
-    result = native_read(
-        lambda: _native.read_matrix_market(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name
-    )
+    result = native_read(lambda: _native.read_matrix_market(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
     return _edge_list(result, data, name, "Matrix Market")
 
 
@@ -194,10 +193,8 @@ def _shown(line: bytes, shown: str) -> str:
     """The line as messages show it: stripped, quoted, and shortened."""
     text: str | bytes = line
     if shown == "text":
-        try:
+        with contextlib.suppress(UnicodeDecodeError):  # then shown as bytes, as a line that is not text would be
             text = line.decode("utf-8")
-        except UnicodeDecodeError:
-            pass  # shown as bytes, as a line that is not text would be
     text = text.strip()
     if len(text) > _SHOWN_CHARACTERS:
         return repr(text[:_SHOWN_CHARACTERS]) + "..."

@@ -42,7 +42,9 @@ _NPY_MAGIC = b"\x93NUMPY"
 _PARQUET_MAGIC = b"PAR1"
 _BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 # GML: comments ("#"), then "graph [", perhaps after Creator and Version lines.
-_GML = re.compile(rb"(?:[ \t\r\n]*#[^\r\n]*)*[ \t\r\n]*(?:(?:Creator|Version)[ \t][^\r\n]*[\r\n]+[ \t\r\n]*)*graph[ \t\r\n]*\[")
+_GML = re.compile(
+    rb"(?:[ \t\r\n]*#[^\r\n]*)*[ \t\r\n]*(?:(?:Creator|Version)[ \t][^\r\n]*[\r\n]+[ \t\r\n]*)*graph[ \t\r\n]*\["
+)
 # Pajek: comments ("%"), then "*Vertices n" (or "*Network name" before it).
 _PAJEK = re.compile(rb"(?:[ \t\r\n]*%[^\r\n]*)*[ \t\r\n]*\*(?:vertices|network)\b", re.IGNORECASE)
 _XML = re.compile(rb"[ \t\r\n]*<")

@@ -91,14 +91,13 @@ def loaded(
     InputError when it cannot be read. on_progress hears the share read of a
     regular file being decompressed."""
     if dash_is_standard_input and source == STANDARD_INPUT:
-        with _standard_input() as file:
-            with _contents(file, "standard input", on_progress) as (data, compression):
-                yield Loaded(data, "standard input", None, compression)
+        with _standard_input() as file, _contents(file, "standard input", on_progress) as (data, compression):
+            yield Loaded(data, "standard input", None, compression)
     elif isinstance(source, (str, os.PathLike)):
         path = os.fspath(source)
         name = repr(path)
         try:
-            file = open(path, "rb")
+            file = open(path, "rb")  # noqa: SIM115 (closed by the with below; only open() is in this try)
         except OSError as error:
             raise _unreadable(name, error) from None
         with file, _contents(file, name, on_progress) as (data, compression):
@@ -128,8 +127,11 @@ def _standard_input() -> Iterator[IO[bytes]]:
 
 
 def _unreadable(name: str, error: OSError) -> InputError:
-    reasons = {FileNotFoundError: "no such file", IsADirectoryError: "it is a directory",
-               PermissionError: "permission denied"}
+    reasons = {
+        FileNotFoundError: "no such file",
+        IsADirectoryError: "it is a directory",
+        PermissionError: "permission denied",
+    }
     reason = reasons.get(type(error)) or error.strerror or str(error)
     return InputError(f"cannot read {name}: {reason}")
 
@@ -154,7 +156,6 @@ class _WaitingReader(io.RawIOBase):
                 poll = select.poll()
                 poll.register(self._descriptor, select.POLLIN)
                 poll.poll()
-
 
 
 @contextlib.contextmanager
@@ -195,9 +196,7 @@ def _mapped(file: IO[bytes]) -> mmap.mmap | None:
         return None  # a file system that cannot map files: read it instead
 
 
-def _read(
-    file: IO[bytes], name: str, on_progress: Callable[[float], None] | None
-) -> tuple[bytearray, str | None]:
+def _read(file: IO[bytes], name: str, on_progress: Callable[[float], None] | None) -> tuple[bytearray, str | None]:
     """The bytes of a file that is not mapped: decompressed, when they are
     compressed, into one buffer."""
     peek = getattr(file, "peek", None)
@@ -215,6 +214,7 @@ def _read(
             # Compressed input advances by the bytes consumed, not produced.
             def report() -> None:
                 on_progress(min((file.tell() - start) / size, 1.0))
+
     return _read_all(file if opener is None else opener(file), name, compression, report), compression
 
 

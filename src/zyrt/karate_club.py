@@ -73,7 +73,7 @@ def agreement_with_factions(members: Sequence[int], community: Sequence[int]) ->
     names = sorted(set(faction))
     communities = []
     for number in range(max(community, default=-1) + 1):
-        inside = sorted(member for member, c in zip(members, community) if c == number)
+        inside = sorted(member for member, c in zip(members, community, strict=True) if c == number)
         counts = Counter(factions[member] for member in inside)
         communities.append(({name: counts[name] for name in names if counts[name]}, inside))
     return FactionAgreement(

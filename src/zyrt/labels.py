@@ -4,8 +4,8 @@ The detector numbers nodes 0 .. n-1. Labels are read endpoint by endpoint,
 u1, v1, u2, v2, ..., and each new label gets the next id, so the same edge list
 always gives the same ids whatever the labels' values or types.
 
-Integer labels are numbered with array operations; only other labels take a
-Python loop over the edges.
+Integer labels are numbered natively, without a Python object per edge; only
+other labels take a Python loop over the edges.
 """
 
 from __future__ import annotations
@@ -23,11 +23,6 @@ import numpy as np
 import numpy.typing as npt
 
 from .limits import INT64_MAX, INT64_MIN, check_edge_count, check_node_count
-
-# A lookup table indexed by label value is much faster than sorting, and is used
-# while it stays within a few times the size of the endpoint array itself.
-_TABLE_SLACK = 4
-_TABLE_MIN = 1 << 20
 
 # Types whose values include a "not a number" that equals nothing, itself included.
 _NAN_TYPES = (float, complex, np.floating, np.complexfloating, np.datetime64, np.timedelta64, Decimal)
@@ -61,19 +56,14 @@ class IndexedItems:
 
 
 def index_integer_labels(pairs: npt.NDArray[np.integer[Any]]) -> IndexedEdges:
-    """Maps the integer labels of an (m, 2) array to dense ids."""
+    """Maps the integer labels of an (m, 2) array to dense ids, natively."""
+    from . import _native
+
     check_edge_count(len(pairs))
-    flat = np.ascontiguousarray(pairs, dtype=np.int64).reshape(-1)
-    if flat.size == 0:
-        return IndexedEdges(np.empty((0, 2), np.int32), np.empty(0, np.int64))
-    low, high = int(flat.min()), int(flat.max())
-    if high - low < max(_TABLE_SLACK * flat.size, _TABLE_MIN):
-        ids, labels = _first_appearance_by_table(flat - low)
-        labels += low
-    else:
-        ids, labels = _first_appearance_by_sorting(flat)
+    flat = np.ascontiguousarray(pairs, dtype=np.int64).reshape(-1, 2)
+    ids, labels = _native.first_appearance_ids(flat)
     check_node_count(labels.size)
-    return IndexedEdges(ids.astype(np.int32).reshape(-1, 2), labels)
+    return IndexedEdges(ids, labels)
 
 
 def index_label_array(pairs: npt.NDArray[Any]) -> IndexedEdges:
@@ -111,10 +101,7 @@ def index_items(items: Iterable[Any]) -> IndexedItems:
     """
     edges = items if isinstance(items, (list, tuple)) else list(items)
     # Tuples and lists are checked by their lengths alone, without a loop.
-    if set(map(type, edges)) <= {tuple, list}:
-        sizes = set(map(len, edges))
-    else:
-        sizes = _checked_sizes(edges)
+    sizes = set(map(len, edges)) if set(map(type, edges)) <= {tuple, list} else _checked_sizes(edges)
     if not sizes <= {2, 3}:
         _checked_sizes(edges)  # names the first item that is no edge
     longer = 3 in sizes
@@ -190,9 +177,7 @@ def _edge_size(item: object) -> int:
     return len(item) if isinstance(item, Sequence) else 0
 
 
-def _not_an_edge_message(
-    position: int, item: object, items: Sequence[Any] | None, longer_allowed: bool
-) -> str:
+def _not_an_edge_message(position: int, item: object, items: Sequence[Any] | None, longer_allowed: bool) -> str:
     what = "a pair of node labels (or a (u, v, weight) triple)" if longer_allowed else "a pair of node labels"
     message = f"edge {position} is not {what}: {item!r}"
     # Two long lists are more likely all sources and all targets than two edges.
@@ -212,8 +197,7 @@ def _first_missing(labels: list[Any]) -> int | None:
     left alone every missing endpoint would become a node of its own."""
     kinds = set(map(type, labels))
     if not any(
-        kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas")
-        for kind in kinds
+        kind is type(None) or issubclass(kind, _NAN_TYPES) or kind.__module__.startswith("pandas") for kind in kinds
     ):
         return None
     for position, label in enumerate(labels):
@@ -252,27 +236,3 @@ def _whole_numbers_of_int64(values: npt.NDArray[np.floating[Any]]) -> bool:
         and float(values.min()) >= INT64_MIN
         and float(values.max()) < -float(INT64_MIN)
     )
-
-
-def _first_appearance_by_table(
-    values: npt.NDArray[np.int64],
-) -> tuple[npt.NDArray[np.int64], npt.NDArray[np.int64]]:
-    """values are non-negative and small enough to index a table."""
-    positions = np.arange(values.size, dtype=np.int64)
-    first_seen = np.full(int(values.max()) + 1, values.size, dtype=np.int64)
-    np.minimum.at(first_seen, values, positions)
-    present = np.flatnonzero(first_seen < values.size)
-    labels = present[np.argsort(first_seen[present], kind="stable")]
-    id_of_value = np.empty(first_seen.size, dtype=np.int64)
-    id_of_value[labels] = np.arange(labels.size, dtype=np.int64)
-    return id_of_value[values], labels
-
-
-def _first_appearance_by_sorting(
-    values: npt.NDArray[np.int64],
-) -> tuple[npt.NDArray[np.int64], npt.NDArray[np.int64]]:
-    distinct, first_index, inverse = np.unique(values, return_index=True, return_inverse=True)
-    order = np.argsort(first_index, kind="stable")
-    id_of_distinct = np.empty(distinct.size, dtype=np.int64)
-    id_of_distinct[order] = np.arange(distinct.size, dtype=np.int64)
-    return id_of_distinct[inverse.reshape(-1)], distinct[order]

@@ -15,25 +15,41 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
+from .limits import INT32_MAX
+
 Labelling = Sequence[Hashable] | npt.NDArray[Any]
 
 
-def modularity(edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]]) -> float:
+def modularity(edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]], threads: int = 1) -> float:
     """Q = sum over communities c of L_c / m - (D_c / 2m)^2, where m is the
     number of edges, L_c the number of edges inside c and D_c the total degree
     of its nodes. edges is an (m, 2) array of node ids, community[id] the
-    community of each node. NaN when there are no edges.
+    community of each node. NaN when there are no edges. The counts are
+    integers, so the score is the same whatever the number of threads.
     """
     edge_count = len(edges)
     if edge_count == 0:
         return math.nan
+    inside, degree = _community_counts(edges, community, threads)
+    fraction_inside = inside / edge_count
+    fraction_of_ends = degree / (2 * edge_count)
+    return float(np.sum(fraction_inside - fraction_of_ends**2))
+
+
+def _community_counts(
+    edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]], threads: int
+) -> tuple[npt.NDArray[np.int64], npt.NDArray[np.int64]]:
+    """L_c and D_c of every community c: natively for the detector's own
+    int32 ids, with numpy for any other integer arrays."""
+    if edges.dtype == np.int32 and community.size and 0 <= int(community.min()) and int(community.max()) <= INT32_MAX:
+        from . import _native
+
+        return _native.community_counts(edges, community.astype(np.int32, copy=False), threads=threads)
     communities = int(community.max()) + 1
     u, v = community[edges[:, 0]], community[edges[:, 1]]
     inside = np.bincount(u[u == v], minlength=communities)
     degree = np.bincount(u, minlength=communities) + np.bincount(v, minlength=communities)
-    fraction_inside = inside / edge_count
-    fraction_of_ends = degree / (2 * edge_count)
-    return float(np.sum(fraction_inside - fraction_of_ends**2))
+    return inside, degree
 
 
 def adjusted_rand_index(first: Labelling, second: Labelling) -> float:
@@ -50,9 +66,8 @@ def adjusted_rand_index(first: Labelling, second: Labelling) -> float:
     if only_first == 0 and only_second == 0:
         return 1.0
     numerator = 2 * (together_in_both * apart_in_both - only_first * only_second)
-    denominator = (together_in_both + only_second) * (only_second + apart_in_both) + (
-        together_in_both + only_first
-    ) * (only_first + apart_in_both)
+    denominator = (together_in_both + only_second) * (only_second + apart_in_both)
+    denominator += (together_in_both + only_first) * (only_first + apart_in_both)
     return numerator / denominator
 
 

@@ -21,7 +21,7 @@ import stat
 import threading
 from collections.abc import Iterator
 from types import FrameType
-from typing import IO, Any
+from typing import IO, Any, ClassVar
 
 # Partial content has a name only where the file system cannot make a file
 # without one (no O_TMPFILE), and for the moment between linking it and
@@ -332,7 +332,7 @@ class _TerminationCleanup:
 
     _SIGNALS = (signal.SIGTERM, signal.SIGHUP)
     _started = 0  # by how many outputs
-    _previous: dict[int, Any] = {}
+    _previous: ClassVar[dict[int, Any]] = {}
 
     def __init__(self) -> None:
         self._holding = False

@@ -32,7 +32,9 @@ from .edge_list import Bytes, EdgeList, read_error_message
 from .errors import InputError
 from .limits import MAX_EDGES, MAX_NODES, thread_count
 
-_SECTION = re.compile(rb"(?:\A(?:\xef\xbb\xbf)?|(?<=[\r\n]))[ \t]*\*([A-Za-z]*)([^\r\n]*)")  # after a byte order mark too
+_SECTION = re.compile(
+    rb"(?:\A(?:\xef\xbb\xbf)?|(?<=[\r\n]))[ \t]*\*([A-Za-z]*)([^\r\n]*)"
+)  # after a byte order mark too
 _LINE_END = re.compile(rb"\r\n|\r|\n")
 _VERTEX = re.compile(r'[ \t]*([0-9]+)(?:[ \t]+(?:"([^"]*)"|([^ \t"]+)))?')
 _ERROR_LINE = re.compile(r"^, line ([0-9]+)")
@@ -151,7 +153,9 @@ def _vertex_labels(data: Bytes, section: _Section, count: int, name: str) -> lis
     for line_number, text in _lines(data, section, name):
         match = _VERTEX.match(text)
         if match is None or not 1 <= int(match.group(1)) <= count:
-            raise InputError(f"{name}, line {line_number}: expected a vertex number from 1 to {count}: {text.strip()!r}")
+            raise InputError(
+                f"{name}, line {line_number}: expected a vertex number from 1 to {count}: {text.strip()!r}"
+            )
         label = match.group(2) if match.group(2) is not None else match.group(3)
         labels[int(match.group(1)) - 1] = label
     return labels
@@ -178,9 +182,7 @@ def _edge_lines(
     columns; read natively, then their numbers checked and made node ids."""
     body = memoryview(data)[section.begin : section.end]
     try:
-        result = _native.read_edge_list(
-            body, header=False, threads=threads, max_nodes=MAX_NODES, max_edges=MAX_EDGES
-        )
+        result = _native.read_edge_list(body, header=False, threads=threads, max_nodes=MAX_NODES, max_edges=MAX_EDGES)
     except _native.ReadError as error:
         if error.args[0] == _NO_EDGES:
             return np.empty((0, 2), np.int32), False

@@ -12,10 +12,10 @@ import numpy as np
 import numpy.typing as npt
 
 from .adapters import index_graph
-from .native_detector import assign
 from .labels import IndexedEdges
 from .limits import check_max_iter, thread_count
 from .metrics import modularity
+from .native_detector import assign
 
 Label = TypeVar("Label", bound=Hashable)
 
@@ -110,9 +110,7 @@ class Partition(Generic[Label]):
         node in the order of nodes and labels."""
         pandas = import_module("pandas")
 
-        nodes = (
-            self._nodes if isinstance(self._nodes, np.ndarray) else pandas.Series(self._nodes, dtype=object)
-        )
+        nodes = self._nodes if isinstance(self._nodes, np.ndarray) else pandas.Series(self._nodes, dtype=object)
         return pandas.DataFrame({"node": nodes, "community": self._labels.copy()})
 
     def to_networkx(self, graph: Any, attribute: str = "community") -> Any:
@@ -143,14 +141,10 @@ class Partition(Generic[Label]):
         community_of = dict(zip(self.nodes, self._labels.tolist(), strict=True))
         for node in graph_nodes:
             if node not in community_of:
-                raise ValueError(
-                    f"the {what} does not have the partition's nodes: {node!r} is not in the partition"
-                )
+                raise ValueError(f"the {what} does not have the partition's nodes: {node!r} is not in the partition")
         if len(set(graph_nodes)) != len(community_of):
             absent = next(iter(set(community_of).difference(graph_nodes)))
-            raise ValueError(
-                f"the {what} does not have the partition's nodes: {absent!r} is not in the {what}"
-            )
+            raise ValueError(f"the {what} does not have the partition's nodes: {absent!r} is not in the {what}")
         return [community_of[node] for node in graph_nodes]
 
 
@@ -226,4 +220,4 @@ def detect(
 def partition_of(indexed: IndexedEdges, max_iter: int, threads: int = 1) -> Partition[Any]:
     assignment = assign(indexed.node_count, indexed.edges, max_iter, threads)
     community = assignment.community
-    return Partition(indexed.labels, assignment.node_order, community, modularity(indexed.edges, community))
+    return Partition(indexed.labels, assignment.node_order, community, modularity(indexed.edges, community, threads))

@@ -70,9 +70,7 @@ def draw(
         figure.savefig(file, format=image_format, bbox_inches="tight")
 
 
-def _draw_graph(
-    axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64], labels: list[Any]
-) -> None:
+def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64], labels: list[Any]) -> None:
     from matplotlib.collections import LineCollection
 
     node_count = len(community)
@@ -97,7 +95,7 @@ def _draw_graph(
         zorder=2,
     )
     if small:
-        for (x, y), label in zip(position, labels):
+        for (x, y), label in zip(position, labels, strict=True):
             axes.annotate(str(label), (x, y), ha="center", va="center", fontsize=7, zorder=3)
     axes.set_aspect("equal")
     axes.set_axis_off()
@@ -137,9 +135,7 @@ def _plain_number(value: float, position: int) -> str:
     return f"{value:g}" if round(leading) in (1, 2, 5) else ""
 
 
-def layout(
-    node_count: int, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64]
-) -> npt.NDArray[np.float64]:
+def layout(node_count: int, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64]) -> npt.NDArray[np.float64]:
     """Node positions by Fruchterman and Reingold's force-directed layout.
 
     It starts from the communities placed around a circle, and edges between

@@ -34,8 +34,9 @@ def read_edge_list(
     number. InputError for input that cannot be read as a graph.
     """
     with loaded(source) as content:
-        edge_list = parse_graph(content.data, content.name, format=format, path=content.path,
-                                header=header, threads=threads)
+        edge_list = parse_graph(
+            content.data, content.name, format=format, path=content.path, header=header, threads=threads
+        )
     return dataclasses.replace(edge_list, compression=content.compression)
 
 

@@ -87,7 +87,9 @@ TEST(EdgeListReader, IntegerLabelsOrTextForAll) {
         {"1 2\t3\n", {{T("1 2"), T("3")}}},  // tab-separated: the space is part of the label
         {"a, \"b, c\" ,d\n", {{T("a"), T("b, c")}}},
         {"\" a \",b\n", {{T(" a "), T("b")}}},
-        {"\xEF\xBB\xBF" "1 2\r2 3\r\n3 4", {{I(1), I(2)}, {I(2), I(3)}, {I(3), I(4)}}},
+        {"\xEF\xBB\xBF"
+         "1 2\r2 3\r\n3 4",
+         {{I(1), I(2)}, {I(2), I(3)}, {I(3), I(4)}}},
         {"# \xFF\xFE any bytes\n% too\n1 2\n", {{I(1), I(2)}}},
     };
     for (const Case& c : cases) {
@@ -145,7 +147,10 @@ TEST(EdgeListReader, ErrorsNameTheFirstBadLine) {
         {"1,2\n,,\n1,,2\n", ", line 3: expected two node labels"},
         {"1\t2\n3 4\n", ", line 2: expected two node labels"},
         {"x\n1 2\n5 6\0\n"s, " is not text: line 3 holds a NUL byte"},  // before any bad line
-        {"\xFF\xFE" "1\0 \0" "2\0"s, " is UTF-16 text: save it as UTF-8"},
+        {"\xFF\xFE"
+         "1\0 \0"
+         "2\0"s,
+         " is UTF-16 text: save it as UTF-8"},
         {"\0\0\xFE\xFF"s, " is UTF-32 text: save it as UTF-8"},
     };
     for (const auto& [data, message] : cases) {
@@ -194,8 +199,8 @@ TEST(EdgeListReader, SwitchesToTextWhenALaterBlockHasText) {
 // Inputs built from every kind of line, line end and label, cut into blocks
 // at every place: any thread count gives what one thread gives.
 std::string random_edge_list(std::mt19937_64& random) {
-    static const std::vector<std::string> labels = {"0", "7", "007", "-3", "+12", "99999999999999999999", "x",
-                                                    "Åsa", "a b", "\"q,r\"", "\"\"", "#"};
+    static const std::vector<std::string> labels = {"0", "7",   "007", "-3",      "+12",  "99999999999999999999",
+                                                    "x", "Åsa", "a b", "\"q,r\"", "\"\"", "#"};
     static const std::vector<std::string> separators = {" ", "\t", ",", " , ", "  \t"};
     static const std::vector<std::string> line_ends = {"\n", "\r\n", "\r"};
     static const std::vector<std::string> others = {"", "  ", "# comment \xFF", "% c", "lonely", "1,,2", "\"open"};
@@ -208,7 +213,9 @@ std::string random_edge_list(std::mt19937_64& random) {
             const std::size_t other = random() % others.size();
             if (other < 4 || random() % 4 == 0) data += others[other];
         } else {
-            const auto label = [&] { return integers_only ? std::to_string(random() % 50) : labels[random() % labels.size()]; };
+            const auto label = [&] {
+                return integers_only ? std::to_string(random() % 50) : labels[random() % labels.size()];
+            };
             data += label() + separator + label();
             if (random() % 5 == 0) data += separator + "0.5";
         }

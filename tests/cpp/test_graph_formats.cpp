@@ -17,7 +17,8 @@ using Edges = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 Edges edges_of(const ReadGraph& graph) {
     Edges edges;
-    for (std::size_t e = 0; e < graph.edge_count(); ++e) edges.emplace_back(graph.edges.data[2 * e], graph.edges.data[2 * e + 1]);
+    for (std::size_t e = 0; e < graph.edge_count(); ++e)
+        edges.emplace_back(graph.edges.data[2 * e], graph.edges.data[2 * e + 1]);
     return edges;
 }
 
@@ -81,8 +82,9 @@ TEST(MatrixMarket, AsymmetricGeneralMatrixReadsEveryEntryAndSaysSo) {
 TEST(MatrixMarket, Refusals) {
     const auto refusal = [](const std::string& data) { return error_of(read_matrix_market, data); };
     const std::string banner = "%%MatrixMarket matrix coordinate pattern general\n";
-    EXPECT_EQ(refusal("1 2\n"), ", line 1: expected a Matrix Market header such as "
-                                "'%%MatrixMarket matrix coordinate real general'");
+    EXPECT_EQ(refusal("1 2\n"),
+              ", line 1: expected a Matrix Market header such as "
+              "'%%MatrixMarket matrix coordinate real general'");
     EXPECT_EQ(refusal("%%MatrixMarket matrix array real general\n2 2\n1\n2\n3\n4\n"),
               ", line 1: a Matrix Market 'array' matrix is not read: only the coordinate form");
     EXPECT_EQ(refusal("%%MatrixMarket matrix coordinate complex hermitian\n"),
@@ -91,8 +93,9 @@ TEST(MatrixMarket, Refusals) {
               ", line 1: a Matrix Market 'skew-symmetric' matrix is not read: only general and symmetric ones");
     EXPECT_EQ(refusal(banner + "% no size line\n"),
               " has no size line 'rows columns entries' after its Matrix Market header");
-    EXPECT_EQ(refusal(banner + "3 4 1\n1 2\n"), ", line 2: the matrix has 3 rows and 4 columns, but an adjacency "
-                                                  "matrix is square");
+    EXPECT_EQ(refusal(banner + "3 4 1\n1 2\n"),
+              ", line 2: the matrix has 3 rows and 4 columns, but an adjacency "
+              "matrix is square");
     EXPECT_EQ(refusal(banner + "3 3\n"), ", line 2: expected the size line 'rows columns entries'");
     EXPECT_EQ(refusal(banner + "3 3 2\n1 2\n"), " has 1 entries, but its size line says 2");
     EXPECT_EQ(refusal(banner + "3 3 1\n1 2\n2 1\n"), ", line 4: more entries than the 1 of the size line");

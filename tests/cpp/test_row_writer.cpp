@@ -13,8 +13,9 @@
 namespace zyrt::io {
 namespace {
 
-std::string written(RowFormat format, const std::vector<std::int64_t>& order, const std::vector<std::int64_t>& community,
-                    const TextLabels* text, const std::vector<std::int64_t>* integers, std::size_t buffer_bytes = 1 << 20) {
+std::string written(RowFormat format, const std::vector<std::int64_t>& order,
+                    const std::vector<std::int64_t>& community, const TextLabels* text,
+                    const std::vector<std::int64_t>* integers, std::size_t buffer_bytes = 1 << 20) {
     Rows rows;
     rows.order = order.data();
     rows.count = order.size();

@@ -22,6 +22,7 @@ _UINT64 = 1 << 64
 # Single precision, for the hash map's growth test
 # ---------------------------------------------------------------------------
 
+
 def int_to_single(value):
     """The non-negative integer `value` rounded to the nearest IEEE single,
     ties to even. Rounded here in one step from the exact integer: going
@@ -46,6 +47,7 @@ def single_product(a, b):
 # ---------------------------------------------------------------------------
 # Int-keyed hash map
 # ---------------------------------------------------------------------------
+
 
 def is_prime(n):
     if n < 2:
@@ -151,7 +153,6 @@ class IntHashMap:
         self.size += 1
         return entry
 
-
     def _link(self, entry):
         bucket = self._bucket(entry.stored_hash)
         before = self._slots[bucket]
@@ -206,6 +207,7 @@ class IntHashMap:
 # ---------------------------------------------------------------------------
 # Graph model
 # ---------------------------------------------------------------------------
+
 
 class GraphModel:
     def __init__(self, node_count, edges):
@@ -288,6 +290,7 @@ def similarity_threshold(similarities):
 # Detection
 # ---------------------------------------------------------------------------
 
+
 def precedes(model, u, v):
     """Stronger first; equal strengths (compared exactly) larger id first."""
     su, sv = model.strength[u], model.strength[v]
@@ -301,6 +304,7 @@ def strength_order(model):
         if precedes(model, v, u):
             return 1
         return 0
+
     return sorted(range(model.node_count), key=functools.cmp_to_key(compare))
 
 

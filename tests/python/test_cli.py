@@ -10,16 +10,14 @@ import subprocess
 import sys
 from pathlib import Path
 
-import _zyrt_core
 import pytest
 
+import _zyrt_core
 from zyrt import command as command_module
 from zyrt.progress import Progress
 
 # Two triangles joined by one edge, with text labels and a weight column.
-TRIANGLES = (
-    "source,target,weight\nann,bob,1\nbob,cy,2\ncy,ann,1\ndee,eve,1\neve,fay,1\nfay,dee,1\ncy,dee,0.5\n"
-)
+TRIANGLES = "source,target,weight\nann,bob,1\nbob,cy,2\ncy,ann,1\ndee,eve,1\neve,fay,1\nfay,dee,1\ncy,dee,0.5\n"
 TRIANGLES_ROWS = [("fay", 1), ("eve", 1), ("dee", 1), ("cy", 0), ("bob", 0), ("ann", 0)]
 
 
@@ -68,9 +66,7 @@ def test_rows_equal_the_detector_on_the_same_ids(tmp_path):
     ids = {label: position for position, label in enumerate(labels)}
     expected = _zyrt_core.ZYRT_Core(len(labels), [(ids[u], ids[v]) for u, v in edges]).fit_predict(max_iter=3)
     result = zyrt(path, "--max-iter", 3)
-    assert rows(result.stdout) == [
-        (str(labels[node]), str(community)) for node, community in expected.items()
-    ]
+    assert rows(result.stdout) == [(str(labels[node]), str(community)) for node, community in expected.items()]
 
 
 def test_formats(triangles, tmp_path):
@@ -102,9 +98,7 @@ def test_format_follows_the_output_file_unless_given(triangles, tmp_path):
 
 def test_comments_header_and_extra_columns(tmp_path):
     path = tmp_path / "commented.tsv"
-    path.write_text(
-        "# exported graph\n% with a weight column\nfrom\tto\tweight\n1\t2\t0.5\n\n2\t3\t1\n# end\n"
-    )
+    path.write_text("# exported graph\n% with a weight column\nfrom\tto\tweight\n1\t2\t0.5\n\n2\t3\t1\n# end\n")
     result = zyrt(path)
     assert result.returncode == 0
     assert [node for node, _ in rows(result.stdout)] == ["3", "2", "1"]
@@ -257,10 +251,7 @@ def test_plot_draws_the_graph_or_the_size_distribution(tmp_path):
 
 
 def test_plot_without_matplotlib_says_what_to_install(tmp_path):
-    code = (
-        "import sys; sys.modules['matplotlib'] = None\n"
-        "from zyrt.cli import main; sys.exit(main(sys.argv[1:]))"
-    )
+    code = "import sys; sys.modules['matplotlib'] = None\nfrom zyrt.cli import main; sys.exit(main(sys.argv[1:]))"
     result = subprocess.run(
         [sys.executable, "-c", code, "--plot", "karate.png"],
         stdin=subprocess.DEVNULL,
@@ -278,9 +269,7 @@ def test_console_script_and_version():
     result = subprocess.run([script, "--version"], capture_output=True, check=False)
     assert result.returncode == 0
     assert result.stdout.decode().startswith("zyrt ")
-    assert (
-        "usage: zyrt" in subprocess.run([script, "--help"], capture_output=True, check=False).stdout.decode()
-    )
+    assert "usage: zyrt" in subprocess.run([script, "--help"], capture_output=True, check=False).stdout.decode()
 
 
 def run_with_terminal_stderr(*arguments):

@@ -32,15 +32,40 @@ def summary_of(result):
 # holds, and what the summary says about how it was read.
 MISREADS = {
     "Matrix Market's size line is no edge": (
-        "graph.mtx", (DATA / "two_triangles.mtx").read_bytes(), [], "7 nodes, 7 edges", "format       Matrix Market"),
+        "graph.mtx",
+        (DATA / "two_triangles.mtx").read_bytes(),
+        [],
+        "7 nodes, 7 edges",
+        "format       Matrix Market",
+    ),
     "a METIS header and lists, recognised by content": (
-        "graph.txt", (DATA / "two_triangles.graph").read_bytes(), [], "7 nodes, 7 edges", "format       METIS"),
+        "graph.txt",
+        (DATA / "two_triangles.graph").read_bytes(),
+        [],
+        "7 nodes, 7 edges",
+        "format       METIS",
+    ),
     "a space belongs to a label when tabs separate": (
-        "thrones.tsv", (DATA / "thrones.tsv").read_bytes(), [], "6 nodes, 7 edges", "'Source\\tTarget\\tWeight' (skipped)"),
+        "thrones.tsv",
+        (DATA / "thrones.tsv").read_bytes(),
+        [],
+        "6 nodes, 7 edges",
+        "'Source\\tTarget\\tWeight' (skipped)",
+    ),
     "a source,target header above text labels": (
-        "edges.csv", b"source,target\nann,bob\nbob,cy\n", [], "3 nodes, 2 edges", "header       'source,target' (skipped)"),
+        "edges.csv",
+        b"source,target\nann,bob\nbob,cy\n",
+        [],
+        "3 nodes, 2 edges",
+        "header       'source,target' (skipped)",
+    ),
     "a first line kept as an edge says it may be a header": (
-        "edges.txt", b"u v\nx y\n", [], "4 nodes, 2 edges", "'u v' read as an edge, though it may be a header"),
+        "edges.txt",
+        b"u v\nx y\n",
+        [],
+        "4 nodes, 2 edges",
+        "'u v' read as an edge, though it may be a header",
+    ),
     "CR alone ends a line": ("mac.txt", b"1 2\r2 3\r3 1\r4 5\r5 6\r6 4\r", [], "6 nodes, 6 edges", "modularity"),
     "piped standard input without an argument": (None, TRIANGLES.encode(), [], "standard input: 6 nodes, 7 edges", ""),
 }
@@ -62,12 +87,20 @@ def test_what_was_misread_is_read_as_it_is(tmp_path, case):
 @pytest.mark.parametrize(
     ("arguments", "data", "message"),
     [
-        (["-o", "rows.parquet"], TRIANGLES, "cannot write 'rows.parquet': rows are written as TSV (.tsv, .txt), "
-         "CSV (.csv) or JSON (.json), not .parquet; say -f tsv, -f csv or -f json"),
+        (
+            ["-o", "rows.parquet"],
+            TRIANGLES,
+            "cannot write 'rows.parquet': rows are written as TSV (.tsv, .txt), "
+            "CSV (.csv) or JSON (.json), not .parquet; say -f tsv, -f csv or -f json",
+        ),
         (["-o", "rows.tsv.gz"], TRIANGLES, "cannot write 'rows.tsv.gz': rows are written as"),
         ([], "1 2\n3 4\0\n", "'input' is not text: line 2 holds a NUL byte"),
-        ([], "a,b\n\"tab\there\",c\n", "'input': the node label 'tab\\there' holds a tab or a line end, which a TSV "
-         "row cannot hold: write the rows as CSV or JSON (-f csv, -f json)"),
+        (
+            [],
+            'a,b\n"tab\there",c\n',
+            "'input': the node label 'tab\\there' holds a tab or a line end, which a TSV "
+            "row cannot hold: write the rows as CSV or JSON (-f csv, -f json)",
+        ),
         (["--threads", "0"], TRIANGLES, "argument --threads: expected 1 or more threads, not 0"),
         (["--input-format", "xml"], TRIANGLES, "argument --input-format: invalid choice: 'xml'"),
         (["--sort", "size"], TRIANGLES, "argument --sort: invalid choice: 'size'"),
@@ -93,8 +126,9 @@ def test_labels_that_tsv_cannot_hold_go_to_csv_and_json(tmp_path):
 
 
 @pytest.mark.filterwarnings("ignore::zyrt.WeightsIgnoredWarning")
-@pytest.mark.parametrize(("file_name", "make", "file_format", "nodes", "edges", "first_labels"), FORMATS,
-                         ids=[case[2] for case in FORMATS])
+@pytest.mark.parametrize(
+    ("file_name", "make", "file_format", "nodes", "edges", "first_labels"), FORMATS, ids=[case[2] for case in FORMATS]
+)
 def test_every_format_through_the_command(tmp_path, file_name, make, file_format, nodes, edges, first_labels):
     path = fixture_path(tmp_path, file_name, make)
     result = run_zyrt(path, "-q", "--stats", tmp_path / "stats.json", "--sort", "input", "-f", "json")
@@ -172,7 +206,9 @@ def test_threads_give_the_same_rows(tmp_path):
     # By default, as many as the cores the process may use.
     pinned = subprocess.run(
         [sys.executable, "-m", "zyrt", path, "-q", "--stats", tmp_path / "stats.json"],
-        stdin=subprocess.DEVNULL, capture_output=True, check=False,
+        stdin=subprocess.DEVNULL,
+        capture_output=True,
+        check=False,
         preexec_fn=lambda: os.sched_setaffinity(0, {0}),
     )
     assert pinned.stdout == one.stdout
@@ -194,12 +230,16 @@ def test_a_closed_pipe_ends_the_rows_quietly(tmp_path):
     """As "zyrt big | head -1": the reader takes one line and goes away."""
     path = tmp_path / "chain.txt"
     path.write_text("".join(f"{i} {i + 1}\n" for i in range(0, 400_000, 2)))
-    process = subprocess.Popen([sys.executable, "-m", "zyrt", path, "--stats", tmp_path / "stats.json"],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    first = process.stdout.readline()
-    process.stdout.close()
-    stderr = process.stderr.read().decode()
-    assert process.wait(timeout=120) == 0
+    with subprocess.Popen(
+        [sys.executable, "-m", "zyrt", path, "--stats", tmp_path / "stats.json"],
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    ) as process:
+        first = process.stdout.readline()
+        process.stdout.close()
+        stderr = process.stderr.read().decode()
+        assert process.wait(timeout=120) == 0
     assert first.startswith(b"399999\t")
     assert "rows         cut short: standard output was closed before the last row" in stderr
     assert "Error" not in stderr and "Traceback" not in stderr
@@ -216,8 +256,12 @@ def test_the_build_stage_shows_its_share_done_on_a_terminal(tmp_path):
 def test_an_interrupt_stops_the_command_with_status_130(tmp_path):
     """Here it arrives while standard input is being read, which never ends."""
     read_end, write_end = os.pipe()
-    process = subprocess.Popen([sys.executable, "-m", "zyrt", "-o", tmp_path / "rows.tsv"], stdin=read_end,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process = subprocess.Popen(
+        [sys.executable, "-m", "zyrt", "-o", tmp_path / "rows.tsv"],
+        stdin=read_end,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
     os.close(read_end)
     try:
         os.write(write_end, b"1 2\n")

@@ -144,8 +144,11 @@ SAME_FILE = {
     "input through a link": (["link", "-o", "input.txt"], None, "'input.txt': it is the input file 'link'"),
     "standard input": (["-", "-o", "input.txt"], "input.txt", "'input.txt': it is the file on standard input"),
     "plot": (["input.txt", "--plot", "hard.png"], None, "'hard.png': it is the input file 'input.txt'"),
-    "plot over the rows": (["input.txt", "-o", "x.png", "-f", "tsv", "--plot", "x.png"], None,
-                           "'x.png': it is the --output"),
+    "plot over the rows": (
+        ["input.txt", "-o", "x.png", "-f", "tsv", "--plot", "x.png"],
+        None,
+        "'x.png': it is the --output",
+    ),
 }
 
 
@@ -183,8 +186,7 @@ TOO_LONG_NAME = "r" * 256
         (["--plot", "missing/plot.png"], "cannot write 'missing/plot.png': no directory "),
         (["--plot", f"{TOO_LONG_NAME}.png"], f"cannot write '{TOO_LONG_NAME}.png': file name too long"),
     ],
-    ids=["empty", "not a directory", "no directory", "folder name", "link loop", "name too long", "plot",
-         "plot name"],
+    ids=["empty", "not a directory", "no directory", "folder name", "link loop", "name too long", "plot", "plot name"],
 )
 def test_output_problems_are_reported_before_the_input_is_read(folder, arguments, message):
     """The input is bad: had it been read first, its error would show."""
@@ -295,8 +297,9 @@ def test_closed_standard_streams(folder):
 
     # Both closed: descriptors 1 and 2 must not become the output files, or
     # what is written there (here, each import's timing) would land in them.
-    result = zyrt("input.txt", "-o", "rows.tsv", "--plot", "plot.png", close=(1, 2), cwd=folder,
-                  prefix=("-X", "importtime"))
+    result = zyrt(
+        "input.txt", "-o", "rows.tsv", "--plot", "plot.png", close=(1, 2), cwd=folder, prefix=("-X", "importtime")
+    )
     assert result.returncode == 0
     assert (folder / "rows.tsv").read_text() == TRIANGLES_ROWS
     assert (folder / "plot.png").read_bytes().startswith(b"\x89PNG\r\n\x1a\n")
@@ -319,14 +322,14 @@ def test_non_blocking_standard_output_gets_every_row(tmp_path, many_nodes):
     """The pipe's write end is non-blocking, and its reader slow to start."""
     read_end, write_end = os.pipe()
     fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
-    child = subprocess.Popen(
+    with subprocess.Popen(
         [sys.executable, "-m", "zyrt", many_nodes, "-q"], stdout=write_end, stderr=subprocess.PIPE, cwd=tmp_path
-    )
-    os.close(write_end)
-    with os.fdopen(read_end, "rb") as reader:
-        time.sleep(0.5)
-        rows = reader.read()
-    assert child.wait(timeout=120) == 0, child.stderr.read()
+    ) as child:
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as reader:
+            time.sleep(0.5)
+            rows = reader.read()
+        assert child.wait(timeout=120) == 0, child.stderr.read()
     assert rows.count(b"\n") == 1_200_000
 
 
@@ -352,16 +355,21 @@ def test_non_blocking_standard_input_is_read_to_its_end(tmp_path):
 # --- Signals during the write leave nothing behind --------------------------------
 
 # Forces the named partial files used where the file system has no unnamed ones.
-NAMED_PARTIAL_FILES = ("-c", "import sys, zyrt.output_files as output\n"
-                       "output._unnamed_file = lambda directory: None\n"
-                       "from zyrt.cli import main\n"
-                       "sys.exit(main(sys.argv[1:]))\n")
+NAMED_PARTIAL_FILES = (
+    "-c",
+    "import sys, zyrt.output_files as output\n"
+    "output._unnamed_file = lambda directory: None\n"
+    "from zyrt.cli import main\n"
+    "sys.exit(main(sys.argv[1:]))\n",
+)
 
 
 def start_writing(folder, input_path, named):
     (folder / "rows.tsv").write_text("previous\n")
     arguments = [str(input_path), "-q", "-o", "rows.tsv", "-f", "json"]
-    command = [sys.executable, *NAMED_PARTIAL_FILES, *arguments] if named else [sys.executable, "-m", "zyrt", *arguments]
+    command = (
+        [sys.executable, *NAMED_PARTIAL_FILES, *arguments] if named else [sys.executable, "-m", "zyrt", *arguments]
+    )
     process = subprocess.Popen(command, cwd=folder, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
@@ -442,11 +450,20 @@ def _interpreter_floor():
     the standard modules that the command's entry needs: below it, nothing of
     the command can run, let alone report."""
     for mib in range(8, 64):
-        if subprocess.run(
-            ["prlimit", f"--as={mib << 20}", sys.executable, "-c",
-             "import argparse, contextlib, csv, errno, fcntl, io, json, mmap, re, signal, stat, threading"],
-            capture_output=True, check=False,
-        ).returncode == 0:
+        if (
+            subprocess.run(
+                [
+                    "prlimit",
+                    f"--as={mib << 20}",
+                    sys.executable,
+                    "-c",
+                    "import argparse, contextlib, csv, errno, fcntl, io, json, mmap, re, signal, stat, threading",
+                ],
+                capture_output=True,
+                check=False,
+            ).returncode
+            == 0
+        ):
             return mib
     pytest.skip("the interpreter does not start in 64 MiB")
 
@@ -464,14 +481,18 @@ def test_every_memory_limit_ends_in_the_result_or_one_line(tmp_path):
     for mib in list(range(floor + 1, floor + 120, 3)) + list(range(floor + 120, floor + 480, 20)):
         result = subprocess.run(
             ["prlimit", f"--as={mib << 20}", sys.executable, "-m", "zyrt", graph, "-q"],
-            capture_output=True, env=env, timeout=120, check=False,
+            capture_output=True,
+            env=env,
+            timeout=120,
+            check=False,
         )
         if result.returncode == 0:
             assert result.stdout == expected and result.stderr == b"", mib
             outcomes[mib] = "done"
         else:
             assert (result.returncode, result.stderr) == (1, b"zyrt: error: out of memory\n"), (
-                f"{mib} MiB: {result.returncode}\n{result.stderr.decode(errors='replace')}")
+                f"{mib} MiB: {result.returncode}\n{result.stderr.decode(errors='replace')}"
+            )
             outcomes[mib] = "out of memory"
     assert "done" in outcomes.values() and "out of memory" in outcomes.values(), outcomes
 

@@ -7,7 +7,6 @@ import subprocess
 import sys
 import warnings
 
-import _zyrt_core
 import igraph
 import networkit as nk
 import networkx as nx
@@ -19,6 +18,7 @@ import scipy.sparse
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+import _zyrt_core
 import zyrt
 
 # Two dense groups with a bridge, a repeated pair and a self-loop, so that
@@ -77,13 +77,11 @@ def no_warnings():
         pytest.param(lambda: EDGES, id="list of tuples"),
         pytest.param(lambda: [list(edge) for edge in EDGES], id="list of lists"),
         pytest.param(lambda: (edge for edge in EDGES), id="generator"),
-        pytest.param(lambda: zip(*zip(*EDGES)), id="zip"),
+        pytest.param(lambda: zip(*zip(*EDGES, strict=True), strict=True), id="zip"),
         pytest.param(lambda: np.array(EDGES), id="array of strings"),
         pytest.param(lambda: nx.MultiGraph(EDGES).edges, id="networkx edge view"),
         pytest.param(lambda: pd.DataFrame(EDGES, columns=["source", "target"]), id="DataFrame"),
-        pytest.param(
-            lambda: pa.table({"source": [u for u, _ in EDGES], "target": [v for _, v in EDGES]}), id="Table"
-        ),
+        pytest.param(lambda: pa.table({"source": [u for u, _ in EDGES], "target": [v for _, v in EDGES]}), id="Table"),
     ],
 )
 def test_pairs_of_labels(make, no_warnings):
@@ -187,9 +185,7 @@ def test_scipy_adjacency_matrix(kind, no_warnings):
 
 
 def test_tables_take_named_columns_and_number_both_columns_together():
-    frame = pd.DataFrame(
-        {"when": range(len(EDGES)), "to": [v for _, v in EDGES], "from": [u for u, _ in EDGES]}
-    )
+    frame = pd.DataFrame({"when": range(len(EDGES)), "to": [v for _, v in EDGES], "from": [u for u, _ in EDGES]})
     with pytest.warns(zyrt.WeightsIgnoredWarning, match=r"other columns \['when'\]"):
         check(zyrt.detect(frame, source="from", target="to"), *first_appearance_ids(EDGES))
     with pytest.warns(zyrt.WeightsIgnoredWarning):
@@ -225,9 +221,7 @@ def test_tables_take_named_columns_and_number_both_columns_together():
             id="igraph",
         ),
         pytest.param(lambda: nk.Graph(2, weighted=True), "edge weights", id="networkit"),
-        pytest.param(
-            lambda: scipy.sparse.csr_array(np.array([[0, 2.5], [2.5, 0]])), "values other than 1", id="scipy"
-        ),
+        pytest.param(lambda: scipy.sparse.csr_array(np.array([[0, 2.5], [2.5, 0]])), "values other than 1", id="scipy"),
     ],
 )
 def test_weights_are_ignored_with_a_warning_of_the_package(make, message):
@@ -287,7 +281,7 @@ def test_conversions_to_pandas_networkx_and_igraph():
     named = igraph.Graph.TupleList(EDGES + [("lonely", "lonely")])
     clustering = partition.to_igraph(named)
     assert isinstance(clustering, igraph.VertexClustering)
-    assert dict(zip(named.vs["name"], clustering.membership)) == partition.membership
+    assert dict(zip(named.vs["name"], clustering.membership, strict=True)) == partition.membership
     integers = zyrt.detect(igraph.Graph(n=4, edges=[(0, 1), (2, 3)]))
     assert integers.to_igraph(igraph.Graph(n=4)).membership == integers.labels.tolist()
 
@@ -320,9 +314,7 @@ def _igraph_named_from_a_column_with_gaps():
 
 
 def _sparse_3d():
-    return scipy.sparse.coo_array(
-        (np.ones(1), (np.zeros(1, int), np.zeros(1, int), np.zeros(1, int))), shape=(2, 2, 2)
-    )
+    return scipy.sparse.coo_array((np.ones(1), (np.zeros(1, int), np.zeros(1, int), np.zeros(1, int))), shape=(2, 2, 2))
 
 
 @pytest.mark.parametrize(

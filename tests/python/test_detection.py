@@ -49,7 +49,7 @@ def expected_items(communities):
 
 
 @pytest.mark.parametrize(
-    "n, edges, max_iters, communities",
+    ("n", "edges", "max_iters", "communities"),
     CASES,
     ids=[f"n={n} edges={edges} max_iter={max_iters}" for n, edges, max_iters, _ in CASES],
 )
@@ -87,8 +87,17 @@ def test_default_positional_and_keyword_max_iter_agree():
         lambda core: ZYRT_Core.fit_predict(object(), 2),
     ],
     ids=[
-        "None", "None by keyword", "float", "int32 max + 1", "int32 min - 1", "str",
-        "unknown keyword", "position and keyword", "two arguments", "self None", "foreign self",
+        "None",
+        "None by keyword",
+        "float",
+        "int32 max + 1",
+        "int32 min - 1",
+        "str",
+        "unknown keyword",
+        "position and keyword",
+        "two arguments",
+        "self None",
+        "foreign self",
     ],
 )
 def test_fit_predict_argument_mismatch_is_type_error(call):

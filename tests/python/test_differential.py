@@ -5,7 +5,8 @@ key order fails as surely as a wrong community."""
 import random
 
 import pytest
-from hypothesis import given, settings, strategies as st
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import _zyrt_core
 import reference_detection as reference
@@ -24,6 +25,7 @@ def assert_agrees(n, edges, max_iters=MAX_ITERS):
 
 # --- graph families ---------------------------------------------------------
 
+
 def ring(n):
     return n, [(i, (i + 1) % n) for i in range(n)]
 
@@ -35,6 +37,7 @@ def path(n):
 def grid(rows, cols, wrap=False):
     def node(r, c):
         return (r % rows) * cols + (c % cols)
+
     edges = []
     for r in range(rows):
         for c in range(cols):
@@ -64,8 +67,9 @@ def random_graph(rng, n, p):
 def planted_partition(rng, sizes, p_in, p_out):
     group = [g for g, size in enumerate(sizes) for _ in range(size)]
     n = len(group)
-    edges = [(i, j) for i in range(n) for j in range(i + 1, n)
-             if rng.random() < (p_in if group[i] == group[j] else p_out)]
+    edges = [
+        (i, j) for i in range(n) for j in range(i + 1, n) if rng.random() < (p_in if group[i] == group[j] else p_out)
+    ]
     return n, edges
 
 
@@ -78,8 +82,7 @@ def bouquet(petals, petal_size):
     for _ in range(petals):
         first = n
         n += petal_size
-        edges += [(first + i, first + j)
-                  for i in range(petal_size) for j in range(i + 1, petal_size)]
+        edges += [(first + i, first + j) for i in range(petal_size) for j in range(i + 1, petal_size)]
         edges.append((0, first))
     return n, edges
 
@@ -88,7 +91,7 @@ def multigraph(rng, n, m, loop_share):
     edges = []
     for _ in range(m):
         if edges and rng.random() < 0.3:
-            edges.append(rng.choice(edges))                 # a repeated pair
+            edges.append(rng.choice(edges))  # a repeated pair
         elif rng.random() < loop_share:
             u = rng.randrange(n)
             edges.append((u, u))
@@ -98,6 +101,7 @@ def multigraph(rng, n, m, loop_share):
 
 
 # --- transformations that keep a graph's kind but change its input ----------
+
 
 def shuffled(rng, graph):
     n, edges = graph
@@ -126,6 +130,7 @@ def variants(rng, graph):
 
 
 # --- seeded families ----------------------------------------------------------
+
 
 def regular_graphs():
     for n in range(1, 14):
@@ -163,8 +168,7 @@ def random_graphs(rng):
 def planted_graphs(rng):
     for _ in range(25):
         sizes = [rng.randrange(2, 15) for _ in range(rng.randrange(2, 6))]
-        yield planted_partition(rng, sizes, rng.choice([0.5, 0.7, 0.9, 1.0]),
-                                rng.choice([0.0, 0.02, 0.05, 0.15]))
+        yield planted_partition(rng, sizes, rng.choice([0.5, 0.7, 0.9, 1.0]), rng.choice([0.0, 0.02, 0.05, 0.15]))
 
 
 def multigraphs(rng):
@@ -196,6 +200,7 @@ def test_empty_and_edgeless_graphs_agree():
 
 
 # --- property-based ---------------------------------------------------------
+
 
 @st.composite
 def small_multigraphs(draw):

@@ -17,8 +17,8 @@ from hypothesis import strategies as st
 
 from zyrt import _native
 from zyrt.edge_list import first_label_unfit_for_tsv, parse_edge_list
-from zyrt.reading import read_edge_list
 from zyrt.errors import InputError
+from zyrt.reading import read_edge_list
 
 
 def labelled_edges(data, **options):
@@ -97,7 +97,7 @@ def test_header_option_overrides_the_guess():
     assert labelled_edges(b"source,target\nNew York\tBoston\n", header=True) == [("New York", "Boston")]
     assert labelled_edges(b"source target\nNew York,Boston\n", header=True) == [("New York", "Boston")]
     assert labelled_edges(b'"a,b\n1 2\n', header=True) == [(1, 2)]  # a header is not parsed
-    with pytest.raises(InputError, match="^test has no edges$"):
+    with pytest.raises(InputError, match=r"^test has no edges$"):
         parse_edge_list(b"source target\n", "test", header=True)
 
 
@@ -196,7 +196,11 @@ def test_files_paths_and_compression(tmp_path):
     expected = [["ann", "bob"], ["bob", "cy"]]
     plain = tmp_path / "plain.tsv"
     plain.write_bytes(data)
-    for path, compressed in [("g.gz", gzip.compress(data)), ("g.bz2", bz2.compress(data)), ("g.txt", lzma.compress(data))]:
+    for path, compressed in [
+        ("g.gz", gzip.compress(data)),
+        ("g.bz2", bz2.compress(data)),
+        ("g.txt", lzma.compress(data)),
+    ]:
         (tmp_path / path).write_bytes(compressed)
     for source in [plain, str(plain), tmp_path / "g.gz", tmp_path / "g.bz2", tmp_path / "g.txt"]:
         edge_list = read_edge_list(source)
@@ -361,7 +365,7 @@ def model_read(data, header=None):
     flat = [label for pair in pairs for label in pair]
     if all(_INTEGER.fullmatch(label) and -(2**63) <= int(label) < 2**63 for label in flat):
         flat = [int(label) for label in flat]
-    return list(zip(flat[0::2], flat[1::2])), extra, dropped, possible
+    return list(zip(flat[0::2], flat[1::2], strict=True)), extra, dropped, possible
 
 
 def native_read(data, threads, header=None):
@@ -370,13 +374,15 @@ def native_read(data, threads, header=None):
     except _native.ReadError as error:
         return ("error", error.args)
     labels = result["labels"]
-    labels = labels.tolist() if isinstance(labels, np.ndarray) else labels.tolist()
+    labels = labels.tolist()  # an array of integers, or the native table of text labels
     spans = [result[key] for key in ("header", "possible_header")]
     return (result["edges"].tolist(), labels, result["has_extra_columns"], spans)
 
 
 _word = st.sampled_from(["a", "b", "ann", "Zoë", "Jon Snow", "x y", "1.5", "x,y", 'say "hi"', "#c", "%p", " "])
-_integer = st.integers(-(2**63), 2**63 - 1).map(str) | st.integers(0, 30).map(str) | st.sampled_from(["007", "+7", "-0"])
+_integer = (
+    st.integers(-(2**63), 2**63 - 1).map(str) | st.integers(0, 30).map(str) | st.sampled_from(["007", "+7", "-0"])
+)
 _label = st.one_of(_integer, _integer, _word)
 _line_end = st.sampled_from(["\n", "\r\n", "\r"])
 

@@ -90,8 +90,14 @@ def test_metis_header_and_lists_are_never_edges(tmp_path):
 @pytest.mark.parametrize(
     ("data", "message"),
     [
-        (b"%%MatrixMarket matrix coordinate pattern general\n2 3 0\n", "m, line 2: the matrix has 2 rows and 3 columns"),
-        (b"%%MatrixMarket matrix coordinate pattern general\n3 3 2\n1 2\n", "m has 1 entries, but its size line says 2"),
+        (
+            b"%%MatrixMarket matrix coordinate pattern general\n2 3 0\n",
+            "m, line 2: the matrix has 2 rows and 3 columns",
+        ),
+        (
+            b"%%MatrixMarket matrix coordinate pattern general\n3 3 2\n1 2\n",
+            "m has 1 entries, but its size line says 2",
+        ),
         (
             b"%%MatrixMarket matrix coordinate pattern general\n3 3 1\n1 \xff\n",
             "m, line 3: expected an entry 'row column' with row and column from 1 to 3: b'1 \\xff'",
@@ -107,7 +113,9 @@ def test_matrix_market_refusals(data, message):
 def test_metis_refusals():
     with pytest.raises(InputError, match=r"^g: the header says 2 edges, but the adjacency lists hold 1$"):
         parse_metis(b"3 2\n2\n1\n\n", "g")
-    with pytest.raises(InputError, match=r"^g, line 2: expected the neighbours of vertex 1 \(numbered from 1 to 3\): '2 x'$"):
+    with pytest.raises(
+        InputError, match=r"^g, line 2: expected the neighbours of vertex 1 \(numbered from 1 to 3\): '2 x'$"
+    ):
         parse_metis(b"3 1\n2 x\n1\n", "g")
 
 
@@ -123,11 +131,13 @@ def npy_file(path):
 
 
 def parquet_file(path):
-    table = pa.table({
-        "weight": [1.0, 2.0, 3.0, 4.0],
-        "source": ["Zoë", "Åsa", "Zoë", "Bo"],
-        "target": ["Åsa", "Bo", "Bo", "Cy"],
-    })
+    table = pa.table(
+        {
+            "weight": [1.0, 2.0, 3.0, 4.0],
+            "source": ["Zoë", "Åsa", "Zoë", "Bo"],
+            "target": ["Åsa", "Bo", "Bo", "Cy"],
+        }
+    )
     pq.write_table(table, path)
 
 
@@ -151,8 +161,9 @@ def fixture_path(tmp_path, file_name, make):
     return tmp_path / file_name
 
 
-@pytest.mark.parametrize(("file_name", "make", "file_format", "nodes", "edges", "first_labels"), FORMATS,
-                         ids=[case[2] for case in FORMATS])
+@pytest.mark.parametrize(
+    ("file_name", "make", "file_format", "nodes", "edges", "first_labels"), FORMATS, ids=[case[2] for case in FORMATS]
+)
 def test_every_format_reads_its_fixture_by_name_by_content_and_compressed(
     tmp_path, file_name, make, file_format, nodes, edges, first_labels
 ):
@@ -172,7 +183,9 @@ def test_every_format_reads_its_fixture_by_name_by_content_and_compressed(
         assert edge_list.format == file_format, source
         assert np.array_equal(edge_list.edges, expected.edges)
         assert list(edge_list.labels) == list(expected.labels)
-        assert edge_list.compression == (None if compress is None else {"gzip": "gzip", "bz2": "bzip2", "lzma": "xz"}[compress.__module__])
+        assert edge_list.compression == (
+            None if compress is None else {"gzip": "gzip", "bz2": "bzip2", "lzma": "xz"}[compress.__module__]
+        )
     with open(path, "rb") as stream:  # an open file, which has no name to go by when piped
         assert np.array_equal(read_edge_list(io.BytesIO(stream.read())).edges, expected.edges)
 
@@ -184,7 +197,10 @@ def test_formats_keep_node_order_and_isolated_nodes():
     assert pajek.has_extra_columns
     labels = pajek.labels
     assert [(labels[u], labels[v]) for u, v in pajek.edges.tolist()][-3:] == [
-        ("Peruzzi", "Strozzi"), ("Ridolfi", "Strozzi"), ("Albizzi", "Ridolfi")]  # arcs, then the list
+        ("Peruzzi", "Strozzi"),
+        ("Ridolfi", "Strozzi"),
+        ("Albizzi", "Ridolfi"),
+    ]  # arcs, then the list
     gml = read_edge_list(DATA / "lesmis_excerpt.gml")
     assert gml.labels[-1] == "Valjean" and gml.has_extra_columns  # its "value" on every edge
     graphml = read_edge_list(DATA / "airlines.graphml")
@@ -242,15 +258,18 @@ def test_a_name_that_says_metis_is_named_in_the_error(tmp_path):
 PAJEK_REFUSALS = [
     (b"*Vertices 3\n1 2\n*Edges\n1 4\n", "g, line 4: expected two vertex numbers from 1 to 3: '1 4'"),
     (b"*Vertices 3\n*Edges\n1 2\n\n% c\n2 x\n", "g, line 6: expected two vertex numbers from 1 to 3: '2 x'"),
-    (b"% c\n*Vertices 3\n*Edges\n1 2\n3\n", "g, line 5: expected two node labels: '3'"),  # the native reader's line, renumbered
+    (
+        b"% c\n*Vertices 3\n*Edges\n1 2\n3\n",
+        "g, line 5: expected two node labels: '3'",
+    ),  # the native reader's line, renumbered
     (b"*Vertices 3\n*Edgeslist\n1 2 7\n", "g, line 3: expected vertex numbers from 1 to 3: '1 2 7'"),
-    (b"*Vertices 3\n0 \"a\"\n", "g, line 2: expected a vertex number from 1 to 3: '0 \"a\"'"),
+    (b'*Vertices 3\n0 "a"\n', "g, line 2: expected a vertex number from 1 to 3: '0 \"a\"'"),
     (b"*Vertices 2\n*Matrix\n0 1\n1 0\n", "g, line 2: a matrix is not read: write the network with *Edges or *Arcs"),
     (b"*Vertices 2\n*Partition\n", "g, line 2: expected *Vertices, *Edges, *Arcs, *Edgeslist or *Arcslist"),
     (b"*Edges\n1 2\n*Vertices 2\n", "g, line 1: the edges come before the '*Vertices n' line"),
     (b"*Vertices many\n", "g, line 1: expected '*Vertices n' with the number of vertices"),
     (b"*Network a\n*Vertices 1\n*Network b\n", "g, line 3: a second network"),
-    (b"*Vertices 2\n1 \"\xff\"\n", "g, line 2 is not UTF-8 text"),
+    (b'*Vertices 2\n1 "\xff"\n', "g, line 2 is not UTF-8 text"),
 ]
 
 
@@ -263,7 +282,7 @@ def test_pajek_refusals_name_the_line(data, message):
 
 def test_pajek_labels_numbers_and_empty_sections():
     # Labels only when every vertex has its own; vertices listed in any order.
-    named = parse_pajek(b"*vertices 3\n2 b\n1 \"a a\"\n3 c\n*edges\n1 3\n", "g")
+    named = parse_pajek(b'*vertices 3\n2 b\n1 "a a"\n3 c\n*edges\n1 3\n', "g")
     assert named.labels == ["a a", "b", "c"] and named.edges.tolist() == [[0, 2]]
     for data in (b"*Vertices 3\n1 a\n2 b\n*Edges\n1 3\n", b"*Vertices 3\n1 a\n2 a\n3 b\n*Edges\n1 3\n"):
         assert parse_pajek(data, "g").labels.tolist() == [1, 2, 3]
@@ -274,8 +293,16 @@ def test_pajek_labels_numbers_and_empty_sections():
 @pytest.mark.parametrize(
     ("module", "path", "message"),
     [
-        ("networkx", DATA / "lesmis_excerpt.gml", "is a GML file, which is read with networkx: pip install 'zyrt[networkx]'"),
-        ("networkx", DATA / "airlines.graphml", "is a GraphML file, which is read with networkx: pip install 'zyrt[networkx]'"),
+        (
+            "networkx",
+            DATA / "lesmis_excerpt.gml",
+            "is a GML file, which is read with networkx: pip install 'zyrt[networkx]'",
+        ),
+        (
+            "networkx",
+            DATA / "airlines.graphml",
+            "is a GraphML file, which is read with networkx: pip install 'zyrt[networkx]'",
+        ),
         ("pyarrow", None, "is a Parquet file, which is read with pyarrow: pip install 'zyrt[pyarrow]'"),
     ],
 )
@@ -284,9 +311,15 @@ def test_a_missing_extra_is_named_in_one_line(tmp_path, module, path, message):
         path = tmp_path / "edges.parquet"
         parquet_file(path)
     result = subprocess.run(
-        [sys.executable, "-c", f"import sys; sys.modules[{module!r}] = None\n"
-         "from zyrt.cli import main; sys.exit(main(sys.argv[1:]))", str(path)],
-        capture_output=True, stdin=subprocess.DEVNULL, check=False,
+        [
+            sys.executable,
+            "-c",
+            f"import sys; sys.modules[{module!r}] = None\nfrom zyrt.cli import main; sys.exit(main(sys.argv[1:]))",
+            str(path),
+        ],
+        capture_output=True,
+        stdin=subprocess.DEVNULL,
+        check=False,
     )
     assert result.returncode == 1
     assert result.stderr.decode() == f"zyrt: error: {str(path)!r} {message}\n"
@@ -303,7 +336,7 @@ def test_networkx_formats_directed_labels_and_refusals():
     assert unlabelled.labels.tolist() == [7, 3]  # by id where the nodes have no labels
     with pytest.raises(InputError, match=r"^g is not a valid GML file: edge #1 \(0--1\) is duplicated"):
         parse_gml(b"graph [ node [ id 0 ] node [ id 1 ] edge [ source 0 target 1 ] edge [ source 0 target 1 ] ]", "g")
-    with pytest.raises(InputError, match="^g is not a valid GraphML file: "):
+    with pytest.raises(InputError, match=r"^g is not a valid GraphML file: "):
         parse_graphml(b"<graphml><graph><node id='a'></graph>", "g")
 
 

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import zyrt
+from zyrt import _native
 from zyrt.metrics import adjusted_rand_index, modularity, normalized_mutual_information
 
 
@@ -77,11 +78,9 @@ NODES = ["p", "q", "r", "s"]
     [([0, 0, 1, 1], [0, 0, 1, 2], 4 / 7, 0.8), ([0, 0, 1, 1], [0, 1, 0, 1], -0.5, 0.0)],
 )
 def test_compare_matches_nodes_by_label_in_any_form(first, second, ari, nmi):
-    by_node = dict(zip(NODES, first))
-    shuffled = dict(reversed(list(zip(NODES, second))))
-    as_sets = [
-        {node for node, group in shuffled.items() if group == g} for g in sorted(set(second), reverse=True)
-    ]
+    by_node = dict(zip(NODES, first, strict=True))
+    shuffled = dict(reversed(list(zip(NODES, second, strict=True))))
+    as_sets = [{node for node, group in shuffled.items() if group == g} for g in sorted(set(second), reverse=True)]
     for other in (shuffled, as_sets):
         assert zyrt.compare(by_node, other, method="ari") == pytest.approx(ari, abs=1e-12)
         assert zyrt.compare(other, by_node) == pytest.approx(nmi, abs=1e-12)
@@ -136,3 +135,31 @@ def test_compare_refuses_partitions_of_different_nodes(first, second, error, mes
 def test_compare_names_its_methods():
     with pytest.raises(ValueError, match="'nmi' or 'ari', not 'rand'"):
         zyrt.compare({"a": 0}, {"a": 0}, method="rand")
+
+
+def test_native_counts_give_numpys_modularity_on_any_thread_count():
+    """The detector's int32 ids are counted natively, other arrays by numpy:
+    the same integer counts, so the very same double."""
+    rng = np.random.default_rng(7)
+    for nodes, edges, communities in [(5, 12, 2), (300, 4000, 40), (2000, 3_000_000, 300)]:
+        ends = rng.integers(0, nodes, (edges, 2)).astype(np.int32)
+        ends[::9, 1] = ends[::9, 0]  # self-loops
+        community = rng.integers(0, communities, nodes).astype(np.int32)
+        expected = modularity(ends.astype(np.int64), community.astype(np.int64))
+        for threads in (1, 2, 3, 8):
+            assert modularity(ends, community, threads) == expected
+
+
+@pytest.mark.parametrize(
+    ("edges", "community", "message"),
+    [
+        (np.array([[0, 3]], np.int32), np.array([0, 1, 0], np.int32), "edge 0 names a node without a community"),
+        (np.array([[0, -1]], np.int32), np.array([0, 1], np.int32), "edge 0 names a node without a community"),
+        (np.array([[0, 1]], np.int32), np.array([0, -1], np.int32), "must not be negative"),
+        (np.array([0, 1], np.int32), np.array([0, 1], np.int32), r"\(m, 2\)"),
+        (np.array([[0, 1]], np.int64), np.array([0, 1], np.int32), r"\(m, 2\)"),
+    ],
+)
+def test_native_counts_refuse_ids_they_cannot_count(edges, community, message):
+    with pytest.raises(ValueError, match=message):
+        _native.community_counts(edges, community)

@@ -51,7 +51,7 @@ def test_method_docstrings_are_the_generated_signatures():
 
 
 @pytest.mark.parametrize(
-    "n, expected_nodes",
+    ("n", "expected_nodes"),
     [(3, 3), (True, 1), (Index(3), 3), (decimal.Decimal("3.7"), 3)],
     ids=["int", "True", "__index__", "Decimal truncated"],
 )
@@ -72,9 +72,8 @@ def test_node_count_conversions_refused_with_type_error(n):
 
 def test_negative_node_count_is_the_vector_length_error():
     for n in (-1, -2147483648):
-        with pytest.raises(ValueError) as caught:
+        with pytest.raises(ValueError, match=r"^vector$") as caught:
             ZYRT_Core(n, [])
-        assert str(caught.value) == "vector"
         assert type(caught.value) is ValueError
 
 
@@ -83,7 +82,7 @@ EDGE_LIST_FORMS = {
     "list of tuples": lambda: list(EDGES),
     "tuple of lists": lambda: tuple([u, v] for u, v in EDGES),
     "generator": lambda: ((u, v) for u, v in EDGES),
-    "zip": lambda: zip([u for u, _ in EDGES], [v for _, v in EDGES]),
+    "zip": lambda: zip([u for u, _ in EDGES], [v for _, v in EDGES], strict=True),
     "dict items": lambda: {0: 1, 1: 2, 2: 0, 3: 2}.items(),
     "__index__ and bool ids": lambda: [(Index(0), Index(1)), (True, 2), (2, 0), (3, Index(2))],
 }
@@ -113,8 +112,19 @@ def test_edge_list_forms_build_the_same_model(form):
         5,
     ],
     ids=[
-        "dict", "str", "bytes", "three items", "one item", "set", "float id", "str id",
-        "None id", "id out of int32", "flat ints", "None", "int",
+        "dict",
+        "str",
+        "bytes",
+        "three items",
+        "one item",
+        "set",
+        "float id",
+        "str id",
+        "None id",
+        "id out of int32",
+        "flat ints",
+        "None",
+        "int",
     ],
 )
 def test_edge_lists_refused_with_type_error(edges):
@@ -153,19 +163,17 @@ def test_constructor_takes_exactly_two_positional_arguments(call):
 
 
 @pytest.mark.parametrize(
-    "n, edges, message",
+    ("n", "edges", "message"),
     [
         (0, [(0, 0)], "edge 0 is (0, 0), but the graph has no nodes (n = 0)"),
         (3, [(0, 1), (1, 3)], "edge 1 is (1, 3), but node ids must lie in 0 .. 2 (n = 3)"),
         (3, [(0, 1), (-1, 2)], "edge 1 is (-1, 2), but node ids must lie in 0 .. 2 (n = 3)"),
-        (2, [(0, 1)] * 5 + [(2147483647, 0)],
-         "edge 5 is (2147483647, 0), but node ids must lie in 0 .. 1 (n = 2)"),
+        (2, [(0, 1)] * 5 + [(2147483647, 0)], "edge 5 is (2147483647, 0), but node ids must lie in 0 .. 1 (n = 2)"),
     ],
 )
 def test_endpoints_out_of_range_are_refused_before_building(n, edges, message):
-    with pytest.raises(ValueError) as caught:
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         ZYRT_Core(n, edges)
-    assert str(caught.value) == message
 
 
 def test_a_second_init_is_ignored():
@@ -182,7 +190,7 @@ def test_instances_without_a_model_refuse_fit_predict():
         bare.fit_predict()
 
     failed = ZYRT_Core.__new__(ZYRT_Core)
-    with pytest.raises(ValueError, match="^vector$"):
+    with pytest.raises(ValueError, match=r"^vector$"):
         failed.__init__(-1, [])
     with pytest.raises(ValueError, match="__init__ did not complete"):
         failed.fit_predict(0)
@@ -237,7 +245,8 @@ def other_cpythons():
             continue
         probe = subprocess.run(
             [path, "-c", "import sys; print(sys.implementation.name, sys.version_info[0], sys.version_info[1])"],
-            capture_output=True, text=True,
+            capture_output=True,
+            text=True,
         )
         if probe.returncode != 0:
             continue

@@ -14,7 +14,7 @@ def filled_map(keys):
 
 
 @pytest.mark.parametrize(
-    "keys, bucket_count, walk",
+    ("keys", "bucket_count", "walk"),
     [
         ((3, 1), 2, [1, 3]),
         ((1, 3), 2, [3, 1]),
@@ -46,7 +46,7 @@ def test_hash_map_empty_and_present_keys():
     assert table.find(9) is None
 
 
-@pytest.mark.parametrize("bucket_count, bucket", [(2, 1), (5, 0), (11, 4)])
+@pytest.mark.parametrize(("bucket_count", "bucket"), [(2, 1), (5, 0), (11, 4)])
 def test_hash_map_minus_one_bucket(bucket_count, bucket):
     assert reference.key_hash(-1) == 2**64 - 1
     assert reference.key_hash(-1) % bucket_count == bucket
@@ -72,8 +72,7 @@ def test_growth_sequence_and_the_first_count_where_single_precision_refuses():
     assert counts[:9] == [2, 5, 11, 23, 47, 97, 197, 397, 797]
 
     first_refusing = next(
-        count for count in counts
-        if reference.int_to_single(count + 1) == reference.int_to_single(count)
+        count for count in counts if reference.int_to_single(count + 1) == reference.int_to_single(count)
     )
     assert first_refusing == counts[24]
     assert 2**25 < first_refusing < 2**26
@@ -83,11 +82,11 @@ def test_growth_sequence_and_the_first_count_where_single_precision_refuses():
 
 
 @pytest.mark.parametrize(
-    "value, single",
+    ("value", "single"),
     [
         (2**24, 2**24),
-        (2**24 + 1, 2**24),        # tie, to even
-        (2**24 + 3, 2**24 + 4),    # tie, to even upwards
+        (2**24 + 1, 2**24),  # tie, to even
+        (2**24 + 3, 2**24 + 4),  # tie, to even upwards
         (2**54 + 2**30 + 1, 2**54 + 2**31),  # a double would round it to the tie first
     ],
 )
@@ -96,15 +95,18 @@ def test_int_to_single_rounds_once_to_nearest_even(value, single):
 
 
 @pytest.mark.parametrize(
-    "n, edges, strengths, threshold",
+    ("n", "edges", "strengths", "threshold"),
     [
         (0, [], [], 0.0),
         (1, [(0, 0)], [2.0], 1.0),
         (4, [(0, 1), (0, 2), (0, 3)], [0.6000000000000001, 0.2, 0.2, 0.2], 0.20000000000000004),
         (4, [(0, 1), (1, 2), (2, 3)], [0.25, 0.45, 0.45, 0.25], pytest.approx(0.235597978470656, rel=1e-14)),
-        (4, [(0, 1), (1, 2), (0, 1), (2, 2)],
-         [0.3333333333333333, 0.6666666666666666, 2.333333333333333, 0.0],
-         pytest.approx(0.609627645686016, rel=1e-14)),
+        (
+            4,
+            [(0, 1), (1, 2), (0, 1), (2, 2)],
+            [0.3333333333333333, 0.6666666666666666, 2.333333333333333, 0.0],
+            pytest.approx(0.609627645686016, rel=1e-14),
+        ),
     ],
 )
 def test_graph_model_examples(n, edges, strengths, threshold):
@@ -132,7 +134,7 @@ DOUBLED_MIDDLE = [(0, 1), (1, 2), (2, 3), (1, 2)]
 
 
 @pytest.mark.parametrize(
-    "n, edges, max_iter, communities",
+    ("n", "edges", "max_iter", "communities"),
     [
         (0, [], 50, []),
         (4, [], 50, [0, 1, 2, 3]),

@@ -83,8 +83,8 @@ class ClearingIndex:
 
 # (n, edges factory, expected error, message pattern)
 REFUSED = {
-    "n __index__ raises": (RaisingIndex(), lambda: [], TypeError, MISMATCH),
-    "n __index__ not an int": (NonIntIndex(), lambda: [], TypeError, MISMATCH),
+    "n __index__ raises": (RaisingIndex(), list, TypeError, MISMATCH),
+    "n __index__ not an int": (NonIntIndex(), list, TypeError, MISMATCH),
     "endpoint __index__ raises": (3, lambda: [(0, 1), (1, RaisingIndex())], TypeError, MISMATCH),
     "endpoint below int32": (3, lambda: [(0, -(2**31) - 1)], TypeError, MISMATCH),
     "endpoint 2^63": (3, lambda: [(0, 2**63)], TypeError, MISMATCH),
@@ -100,9 +100,17 @@ REFUSED = {
     "pair item unreadable": (3, lambda: [(0, 1), UnreadablePair()], LookupError, "unreadable"),
     "generator raises first": (3, lambda: failing_after([], ArithmeticError("at once")), ArithmeticError, "at once"),
     "generator interrupted midway": (
-        3, lambda: failing_after([(0, 1)] * 500, KeyboardInterrupt("stop")), KeyboardInterrupt, "stop"),
+        3,
+        lambda: failing_after([(0, 1)] * 500, KeyboardInterrupt("stop")),
+        KeyboardInterrupt,
+        "stop",
+    ),
     "zip over a failing generator": (
-        3, lambda: zip([0, 1, 2], failing_after([1, 2], OSError("gone"))), OSError, "gone"),
+        3,
+        lambda: zip([0, 1, 2], failing_after([1, 2], OSError("gone")), strict=True),
+        OSError,
+        "gone",
+    ),
 }
 
 
@@ -257,7 +265,8 @@ LEAK_CYCLES = 3000
 
 
 def test_construct_detect_and_failed_construction_cycles_leave_memory_flat():
-    figures = json.loads(run_child(f"""
+    figures = json.loads(
+        run_child(f"""
         import ctypes, gc, json, tracemalloc
 
         class MallInfo2(ctypes.Structure):
@@ -324,12 +333,15 @@ def test_construct_detect_and_failed_construction_cycles_leave_memory_flat():
             "rss_before": before[1], "rss_after": after[1],
             "python_before": before[2], "python_after": after[2],
         }}))
-    """))
+    """)
+    )
     heap_growth = figures["heap_after"] - figures["heap_before"]
     rss_growth = figures["rss_after"] - figures["rss_before"]
     python_growth = figures["python_after"] - figures["python_before"]
-    print(f"\n{LEAK_CYCLES} cycles: malloc heap in use {heap_growth:+d} B, "
-          f"RSS {rss_growth:+d} B, Python allocations {python_growth:+d} B")
+    print(
+        f"\n{LEAK_CYCLES} cycles: malloc heap in use {heap_growth:+d} B, "
+        f"RSS {rss_growth:+d} B, Python allocations {python_growth:+d} B"
+    )
     # One leaked model of this graph is tens of kilobytes and one leaked result
     # dict about ten, so a leak per cycle would grow these by tens of megabytes.
     assert heap_growth < 256 * 1024, figures
@@ -521,7 +533,7 @@ def test_memory_running_out_in_any_thread_raises_memory_error_instead_of_abortin
     a new one, under limits that put the failure at different points of the
     build."""
     outcomes = []
-    for headroom in range(50, 100, 10):
+    for headroom in range(10, 60, 10):
         for threaded in (False, True):
             outcomes += run_child(f"""
                 import threading

@@ -24,7 +24,9 @@ def written(format, order, community, labels):
 
 def json_rows(nodes, communities):
     """The layout of the command's JSON rows, with json.dumps's own escaping."""
-    rows = [json.dumps({"node": node, "community": community}) for node, community in zip(nodes, communities)]
+    rows = [
+        json.dumps({"node": node, "community": community}) for node, community in zip(nodes, communities, strict=True)
+    ]
     return ("[\n" + ",\n".join("  " + row for row in rows) + ("\n]\n" if rows else "]\n")).encode()
 
 
@@ -41,11 +43,11 @@ def test_json_and_csv_rows_match_pythons_own(labels, random):
     communities = [community[node] for node in order]
     assert written("json", order, community, labels) == json_rows(nodes, communities)
     rows = list(csv.reader(io.StringIO(written("csv", order, community, labels).decode(), newline="")))
-    assert rows == [["node", "community"]] + [[node, str(c)] for node, c in zip(nodes, communities)]
+    assert rows == [["node", "community"]] + [[node, str(c)] for node, c in zip(nodes, communities, strict=True)]
 
 
 def test_integer_labels_and_native_tables():
-    edge_list = parse_edge_list(b"source,target\n\"Smith, J\",b\nb,\"x\ty\"\n", "test")
+    edge_list = parse_edge_list(b'source,target\n"Smith, J",b\nb,"x\ty"\n', "test")
     order, community = np.array([2, 1, 0], np.int32), np.array([0, 0, 1], np.int64)
     assert written("csv", order, community, edge_list.label_table) == b'node,community\nx\ty,1\nb,0\n"Smith, J",0\n'
     assert written("tsv", order, community, np.array([-5, 7, 2**62])) == b"4611686018427387904\t1\n7\t0\n-5\t0\n"

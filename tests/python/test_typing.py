@@ -7,8 +7,9 @@ import subprocess
 import sys
 from pathlib import Path
 
-import _zyrt_core
 import pytest
+
+import _zyrt_core
 
 HERE = Path(__file__).parent
 STUB = Path(sys.modules["_zyrt_core"].__file__).parent / "_zyrt_core-stubs" / "__init__.pyi"
@@ -52,7 +53,7 @@ def _signature(function):
     defaults = [None] * (len(parameters) - len(arguments.defaults)) + arguments.defaults
     after_self = [
         (parameter.arg, _plain(parameter.annotation), _plain(default))
-        for parameter, default in zip(parameters, defaults)
+        for parameter, default in zip(parameters, defaults, strict=True)
     ][1:]
     return after_self, _plain(function.returns)
 
@@ -70,9 +71,7 @@ def test_stub_signatures_match_the_bindings_own(name):
     docstring_line = getattr(_zyrt_core.ZYRT_Core, name).__doc__.splitlines()[0]
     from_binding = ast.parse(f"def {docstring_line}: ...").body[0]
     stub_class = next(node for node in ast.parse(STUB.read_text()).body if isinstance(node, ast.ClassDef))
-    from_stub = next(
-        node for node in stub_class.body if isinstance(node, ast.FunctionDef) and node.name == name
-    )
+    from_stub = next(node for node in stub_class.body if isinstance(node, ast.FunctionDef) and node.name == name)
     assert _signature(from_stub) == _signature(from_binding)
 
 

@@ -12,4 +12,10 @@ void bind_model(pybind11::module_& module);
 // Reading: graph files into id arrays and labels, and result rows written out.
 void bind_reading(pybind11::module_& module);
 
+// Labels: integer labels numbered by first appearance.
+void bind_labels(pybind11::module_& module);
+
+// Metrics: modularity's counts per community.
+void bind_metrics(pybind11::module_& module);
+
 }  // namespace zyrt::binding

@@ -9,4 +9,6 @@
 PYBIND11_MODULE(_native, module) {
     zyrt::binding::bind_model(module);
     zyrt::binding::bind_reading(module);
+    zyrt::binding::bind_labels(module);
+    zyrt::binding::bind_metrics(module);
 }

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "bindings.hpp"
-#include "python_support.hpp"
 #include "edge_list_reader.hpp"
 #include "matrix_market_reader.hpp"
 #include "metis_reader.hpp"
+#include "python_support.hpp"
 #include "read_graph.hpp"
 #include "row_writer.hpp"
 
@@ -45,7 +45,9 @@ public:
     HeldBytes(const HeldBytes&) = delete;
     HeldBytes& operator=(const HeldBytes&) = delete;
 
-    std::string_view bytes() const { return {static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len)}; }
+    std::string_view bytes() const {
+        return {static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len)};
+    }
 
 private:
     Py_buffer view_{};
@@ -111,6 +113,10 @@ std::size_t checked_index(const io::TextLabels& labels, py::ssize_t index) {
     return static_cast<std::size_t>(index);
 }
 
+py::str label_at(const io::TextLabels& labels, py::ssize_t index) {
+    return decoded(labels[checked_index(labels, index)]);
+}
+
 py::list as_list(const io::TextLabels& labels) {
     py::list list(labels.size());
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -125,7 +131,8 @@ io::TextLabels from_strings(const py::list& strings) {
     io::TextLabels labels;
     for (const py::handle item : strings) {
         if (!PyUnicode_Check(item.ptr()))
-            throw py::type_error("labels must be str, not " + std::string(py::str(py::type::handle_of(item).attr("__name__"))));
+            throw py::type_error("labels must be str, not " +
+                                 std::string(py::str(py::type::handle_of(item).attr("__name__"))));
         py::ssize_t size = 0;
         const char* utf8 = PyUnicode_AsUTF8AndSize(item.ptr(), &size);
         if (utf8 == nullptr) throw py::error_already_set();
@@ -232,12 +239,10 @@ void write_rows(const py::object& target, const std::string& format, const py::h
 }  // namespace
 
 void bind_reading(py::module_& module) {
-    py::class_<io::TextLabels>(module, "TextLabels",
-                               "Text labels kept in one native table; label i is self[i], a str.")
+    py::class_<io::TextLabels>(module, "TextLabels", "Text labels kept in one native table; label i is self[i], a str.")
         .def(py::init([](const py::list& labels) { return from_strings(labels); }), py::arg("labels"))
         .def("__len__", &io::TextLabels::size)
-        .def("__getitem__",
-             [](const io::TextLabels& labels, py::ssize_t index) { return decoded(labels[checked_index(labels, index)]); })
+        .def("__getitem__", &label_at)
         .def("tolist", &as_list, "All labels as a list of str.")
         .def(
             "first_unfit_for_tsv",
@@ -257,8 +262,9 @@ void bind_reading(py::module_& module) {
         } catch (const io::ReadError& error) {
             static constexpr const char* shown_names[] = {nullptr, "text", "bytes"};
             const char* const shown = shown_names[static_cast<int>(error.shown)];
-            const py::object args = py::make_tuple(error.what(), shown ? py::object(py::str(shown)) : py::object(py::none()),
-                                                   error.shown_begin, error.shown_end);
+            const py::object args =
+                py::make_tuple(error.what(), shown ? py::object(py::str(shown)) : py::object(py::none()),
+                               error.shown_begin, error.shown_end);
             PyErr_SetObject(read_error.ptr(), args.ptr());
         }
     });

@@ -1,0 +1,26 @@
+#pragma once
+
+// Dense ids 0, 1, 2, ... for an array of 64-bit integer labels, in order of
+// first appearance, on several threads: the same ids as numbering the labels
+// one by one in order. Each thread numbers a block of its own; the blocks'
+// lists of labels then go, in block order, through one numbering, and each
+// block's ids are translated on its own thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "read_graph.hpp"
+
+namespace zyrt::io {
+
+struct NumberedLabels {
+    IdArray ids;                      // ids.data[i]: the id of labels[i]
+    std::vector<std::int64_t> labels;  // labels[id]: the label with that id
+};
+
+// Throws ReadError when more than max_nodes distinct labels occur.
+NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_t count, unsigned threads,
+                                          std::uint64_t max_nodes);
+
+}  // namespace zyrt::io
