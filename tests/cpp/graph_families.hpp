@@ -138,7 +138,8 @@ inline Graph among_isolated(const Graph& graph, NodeId extra, std::uint32_t seed
     Random random(seed);
     std::vector<NodeId> ids(static_cast<std::size_t>(graph.n + extra));
     for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<NodeId>(i);
-    for (std::size_t i = ids.size(); i > 1; --i) std::swap(ids[i - 1], ids[random.below(static_cast<std::uint32_t>(i))]);
+    for (std::size_t i = ids.size(); i > 1; --i)
+        std::swap(ids[i - 1], ids[random.below(static_cast<std::uint32_t>(i))]);
     Graph g{graph.name + " among isolated", graph.n + extra, {}};
     for (const auto& [u, v] : graph.edges) g.edges.emplace_back(ids[u], ids[v]);
     return g;
