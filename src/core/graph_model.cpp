@@ -4,6 +4,13 @@
 // it or when (each list entry, similarity and strength is written once, from
 // inputs complete before its phase began), and the threshold's sums run on
 // the calling thread in input order.
+//
+// An edge array may be changed by another thread while the model is built
+// (a caller's array, read in place without the interpreter lock). Each pass
+// over the edges therefore checks every id it indexes with, never writes past
+// a list's end, and checks that what it reads adds up with what the passes
+// before it read; where it does not, the calling thread throws. The model
+// built is then the model of the edges as the passes read them, or nothing.
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +63,22 @@ private:
     EdgeArray edges_;
 };
 
+// Raised by any thread that finds the edges other than an earlier pass found
+// them; the calling thread throws once the threads have finished the pass.
+class ChangedEdges {
+public:
+    void raise() { seen_.store(true, std::memory_order_relaxed); }
+    void throw_if_raised() const {
+        if (seen_.load(std::memory_order_relaxed)) refuse();
+    }
+    [[noreturn]] static void refuse() {
+        throw std::invalid_argument("the edge array changed while the graph was being built");
+    }
+
+private:
+    std::atomic<bool> seen_{false};
+};
+
 // Refused before anything is built.
 template <typename Edges>
 void check_sizes(NodeId n, const Edges& edges) {
@@ -96,75 +119,110 @@ void check_endpoints(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer
         return end - begin;
     });
     const std::size_t refused = first_refused.load(std::memory_order_relaxed);
-    if (refused != kNone) refuse_edge(refused, edges.first(refused), edges.second(refused), n);
+    if (refused != kNone) {
+        const NodeId u = edges.first(refused);
+        const NodeId v = edges.second(refused);
+        // Read again for the message: in range now, it was changed meanwhile.
+        if (u >= 0 && u < n && v >= 0 && v < n) ChangedEdges::refuse();
+        refuse_edge(refused, u, v, n);
+    }
     pacer.end_phase();
 }
 
-// Every edge end at its node, on the calling thread: the ends are counted at
-// offsets[u + 2], and node u's list filled through offsets[u + 1], which
-// therefore ends up at the list's end, the next list's start: no cursor
-// array beside the offsets.
+// Every edge end at its node, on the calling thread: the ends are counted
+// per node, and node u's list filled through offsets[u + 1], which therefore
+// ends up at the list's end, the next list's start: no cursor array beside
+// the offsets. A list is written no further than the next list's cursor
+// (which starts at this list's end and only grows), and afterwards every
+// list must end where its count said.
 template <typename Edges>
 UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, std::vector<std::uint64_t>& offsets,
                                         BuildPacer& pacer, std::size_t block_size) {
     pacer.begin_phase(BuildPhase::kDegreeCount, edges.size());
+    // A node's count stays below 2^32: there are fewer than 2^31 edges.
+    std::vector<std::uint32_t> counts(nodes, 0);
     on_caller_in_blocks(edges.size(), block_size, pacer, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            // A negative id becomes a huge one.
             const auto u = static_cast<std::size_t>(edges.first(i));
             const auto v = static_cast<std::size_t>(edges.second(i));
-            if (u + 2 <= nodes) ++offsets[u + 2];
-            if (v + 2 <= nodes) ++offsets[v + 2];
+            if (u >= nodes || v >= nodes) ChangedEdges::refuse();
+            ++counts[u];
+            ++counts[v];
         }
     });
-    for (std::size_t u = 2; u <= nodes; ++u) offsets[u] += offsets[u - 1];
+    for (std::size_t u = 0; u + 2 <= nodes; ++u) offsets[u + 2] = offsets[u + 1] + counts[u];
     pacer.end_phase();
 
     pacer.begin_phase(BuildPhase::kListFill, edges.size());
     UnsetVector<NodeId> ids(2 * edges.size());
+    const auto put = [&](std::size_t at, NodeId id) {
+        const std::uint64_t room_end = at + 2 <= nodes ? offsets[at + 2] : ids.size();
+        if (offsets[at + 1] >= room_end) ChangedEdges::refuse();
+        ids[offsets[at + 1]++] = id;
+    };
     on_caller_in_blocks(edges.size(), block_size, pacer, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
-            ids[offsets[static_cast<std::size_t>(u) + 1]++] = v;
-            ids[offsets[static_cast<std::size_t>(v) + 1]++] = u;
+            if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes) ChangedEdges::refuse();
+            put(static_cast<std::size_t>(u), v);
+            put(static_cast<std::size_t>(v), u);
         }
     });
+    std::uint64_t list_end = 0;
+    for (std::size_t u = 0; u < nodes; ++u) {
+        list_end += counts[u];
+        if (offsets[u + 1] != list_end) ChangedEdges::refuse();
+    }
     pacer.end_phase();
     return ids;
 }
 
 // Every edge end at its node, the edge list cut into parts that count their
 // ends apart, one part per member: part p counts its ends per node in
-// counts[p]; each node's list then has room for the ends of part 0, then of
+// places[p]; each node's list then has room for the ends of part 0, then of
 // part 1, and so on, so that every part fills its ends in place, and each
-// list comes out in input order, as on one thread.
+// list comes out in input order, as on one thread. A part writes no further
+// than its room's end (room_ends[p]); with every edge's two ends written,
+// every room is then exactly full.
 template <typename Edges>
 UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, unsigned parts,
                                         std::vector<std::uint64_t>& offsets, Crew& crew, BuildPacer& pacer,
-                                        std::size_t block_size) {
+                                        std::size_t block_size, ChangedEdges& changed) {
     // A node's count of one part stays below 2^32: there are fewer than 2^31 edges.
-    UnsetVector<std::uint32_t> counts(std::size_t{parts} * nodes);
+    UnsetVector<std::uint32_t> places(std::size_t{parts} * nodes);
+    UnsetVector<std::uint32_t> room_ends(std::size_t{parts} * nodes);
     pacer.begin_phase(BuildPhase::kDegreeCount, edges.size());
-    share_blocks(crew, counts.size(), block_size, pacer, [&](std::size_t begin, std::size_t end, unsigned) {
-        std::fill(counts.data() + begin, counts.data() + end, 0u);
+    share_blocks(crew, places.size(), block_size, pacer, [&](std::size_t begin, std::size_t end, unsigned) {
+        std::fill(places.data() + begin, places.data() + end, 0u);
         return std::size_t{0};
     });
     share_parts(crew, parts, edges.size(), block_size, pacer, [&](unsigned part, std::size_t begin, std::size_t end) {
-        std::uint32_t* const count = counts.data() + std::size_t{part} * nodes;
+        std::uint32_t* const count = places.data() + std::size_t{part} * nodes;
         for (std::size_t i = begin; i < end; ++i) {
-            ++count[static_cast<std::size_t>(edges.first(i))];
-            ++count[static_cast<std::size_t>(edges.second(i))];
+            const auto u = static_cast<std::size_t>(edges.first(i));
+            const auto v = static_cast<std::size_t>(edges.second(i));
+            if (u >= nodes || v >= nodes) {
+                changed.raise();
+                return;
+            }
+            ++count[u];
+            ++count[v];
         }
     });
-    // Each part's count becomes the part's first place in the list.
+    changed.throw_if_raised();
+    // Each part's count becomes the part's room in the list: its first
+    // place, and the end.
     share_blocks(crew, nodes, block_size, pacer, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t u = begin; u < end; ++u) {
             std::uint64_t length = 0;
             for (std::size_t part = 0; part < parts; ++part) {
-                std::uint32_t& count = counts[part * nodes + u];
-                const std::uint32_t of_part = count;
-                count = static_cast<std::uint32_t>(length);
+                std::uint32_t& place = places[part * nodes + u];
+                const std::uint32_t of_part = place;
+                place = static_cast<std::uint32_t>(length);
                 length += of_part;
+                room_ends[part * nodes + u] = static_cast<std::uint32_t>(length);
             }
             offsets[u + 1] = length;
         }
@@ -176,30 +234,41 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
     pacer.begin_phase(BuildPhase::kListFill, edges.size());
     UnsetVector<NodeId> ids(2 * edges.size());
     share_parts(crew, parts, edges.size(), block_size, pacer, [&](unsigned part, std::size_t begin, std::size_t end) {
-        std::uint32_t* const place = counts.data() + std::size_t{part} * nodes;
+        std::uint32_t* const place = places.data() + std::size_t{part} * nodes;
+        const std::uint32_t* const room_end = room_ends.data() + std::size_t{part} * nodes;
+        const auto put = [&](std::size_t at, NodeId id) {
+            if (place[at] >= room_end[at]) return false;
+            ids[offsets[at] + place[at]++] = id;
+            return true;
+        };
         for (std::size_t i = begin; i < end; ++i) {
-            const auto u = static_cast<std::size_t>(edges.first(i));
-            const auto v = static_cast<std::size_t>(edges.second(i));
-            ids[offsets[u] + place[u]++] = static_cast<NodeId>(v);
-            ids[offsets[v] + place[v]++] = static_cast<NodeId>(u);
+            const NodeId u = edges.first(i);
+            const NodeId v = edges.second(i);
+            if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes ||
+                !put(static_cast<std::size_t>(u), v) || !put(static_cast<std::size_t>(v), u)) {
+                changed.raise();
+                return;
+            }
         }
     });
+    changed.throw_if_raised();
     pacer.end_phase();
     return ids;
 }
 
 // Every edge end at its node, each list sorted.
 template <typename Edges>
-AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer, std::size_t block_size) {
+AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer, std::size_t block_size,
+                                ChangedEdges& changed) {
     const auto nodes = static_cast<std::size_t>(n);
     std::vector<std::uint64_t> offsets(nodes + 1, 0);
-    // Each part's counts take 4 bytes per node: no more parts than keep them
-    // within 8 bytes per edge.
-    const std::size_t parts_that_fit = nodes == 0 ? 1 : 2 * edges.size() / nodes;
+    // Each part's places and room ends take 8 bytes per node: no more parts
+    // than keep them within 8 bytes per edge.
+    const std::size_t parts_that_fit = nodes == 0 ? 1 : edges.size() / nodes;
     const auto parts = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(crew.size(), parts_that_fit)));
     UnsetVector<NodeId> ids = parts == 1
                                   ? fill_lists_in_order(nodes, edges, offsets, pacer, block_size)
-                                  : fill_lists_in_parts(nodes, edges, parts, offsets, crew, pacer, block_size);
+                                  : fill_lists_in_parts(nodes, edges, parts, offsets, crew, pacer, block_size, changed);
 
     // A degree is a 32-bit count. More ends at one node (reachable only
     // through over 2^30 self-loops on it) cannot be counted, so such a list
@@ -226,11 +295,19 @@ inline NodeId searched_end(const AdjacencyLists& lists, NodeId u, NodeId v) {
     return lists.length(static_cast<std::size_t>(v)) < lists.length(static_cast<std::size_t>(u)) ? v : u;
 }
 
-// The entry of edge (u, v): u's entry towards v, or v's towards u.
-std::uint64_t entry_of_edge(const AdjacencyLists& lists, NodeId u, NodeId v) {
+// The entry of edge (u, v): u's entry towards v, or v's towards u. False
+// when an id is out of range or the edge is in neither list: the edges were
+// changed since the lists were filled.
+bool find_entry_of_edge(const AdjacencyLists& lists, NodeId u, NodeId v, std::uint64_t& entry) {
+    if (static_cast<std::size_t>(u) >= lists.size() || static_cast<std::size_t>(v) >= lists.size()) return false;
     const NodeId at = searched_end(lists, u, v);
+    const NodeId other = at == u ? v : u;
     const auto node = static_cast<std::size_t>(at);
-    return lists.first_entry(node) + position_in_list(lists[node], at == u ? v : u);
+    const NeighborList list = lists[node];
+    const std::size_t position = position_in_list(list, other);
+    if (position == list.size() || list[position] != other) return false;
+    entry = lists.first_entry(node) + position;
+    return true;
 }
 
 // The edges' similarities are read in blocks: first every edge's entry is
@@ -245,13 +322,18 @@ constexpr std::size_t kValueAhead = 16;
 
 template <typename Edges>
 ZYRT_PREFETCH_INLINE void prefetch_edge_ahead(const Edges& edges, const AdjacencyLists& lists, std::size_t i) {
+    // Ids out of range are left for the search to refuse.
     if (i + kEdgeOffsetsAhead < edges.size()) {
-        prefetch_object(lists.offsets()[static_cast<std::size_t>(edges.first(i + kEdgeOffsetsAhead))]);
-        prefetch_object(lists.offsets()[static_cast<std::size_t>(edges.second(i + kEdgeOffsetsAhead))]);
+        const auto u = static_cast<std::size_t>(edges.first(i + kEdgeOffsetsAhead));
+        const auto v = static_cast<std::size_t>(edges.second(i + kEdgeOffsetsAhead));
+        if (u < lists.size()) prefetch_object(lists.offsets()[u]);
+        if (v < lists.size()) prefetch_object(lists.offsets()[v]);
     }
     if (i + kEdgeListAhead < edges.size()) {
-        const auto node = static_cast<std::size_t>(
-            searched_end(lists, edges.first(i + kEdgeListAhead), edges.second(i + kEdgeListAhead)));
+        const NodeId u = edges.first(i + kEdgeListAhead);
+        const NodeId v = edges.second(i + kEdgeListAhead);
+        if (static_cast<std::size_t>(u) >= lists.size() || static_cast<std::size_t>(v) >= lists.size()) return;
+        const auto node = static_cast<std::size_t>(searched_end(lists, u, v));
         prefetch_head(lists[node].begin(), lists[node].end());
     }
 }
@@ -279,7 +361,8 @@ SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, co
         const std::size_t count = end - begin;
         for (std::size_t j = 0; j < count; ++j) {
             prefetch_edge_ahead(edges, lists, begin + j);
-            entries[j] = entry_of_edge(lists, edges.first(begin + j), edges.second(begin + j));
+            if (!find_entry_of_edge(lists, edges.first(begin + j), edges.second(begin + j), entries[j]))
+                ChangedEdges::refuse();
         }
         for (std::size_t j = 0; j < count; ++j) {
             if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
@@ -290,22 +373,23 @@ SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, co
 }
 
 // The similarities of edges [begin, end) into out, found as sums_in_order
-// finds them.
+// finds them; false, with out unfinished, where the edges were changed.
 template <typename Edges>
-void read_similarities(const Edges& edges, const AdjacencyLists& lists, const double* similarities,
+bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const double* similarities,
                        std::size_t begin, std::size_t end, double* out) {
     std::uint64_t entries[kEdgeBlock];
     for (std::size_t block = begin; block < end; block += kEdgeBlock) {
         const std::size_t count = std::min(kEdgeBlock, end - block);
         for (std::size_t j = 0; j < count; ++j) {
             prefetch_edge_ahead(edges, lists, block + j);
-            entries[j] = entry_of_edge(lists, edges.first(block + j), edges.second(block + j));
+            if (!find_entry_of_edge(lists, edges.first(block + j), edges.second(block + j), entries[j])) return false;
         }
         for (std::size_t j = 0; j < count; ++j) {
             if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
             out[block - begin + j] = similarities[entries[j]];
         }
     }
+    return true;
 }
 
 // Shared: the edges go in windows; all members read the similarities of a
@@ -313,7 +397,7 @@ void read_similarities(const Edges& edges, const AdjacencyLists& lists, const do
 // while the others read the next one (two buffers take turns).
 template <typename Edges>
 SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, const double* similarities, Crew& crew,
-                           BuildPacer& pacer) {
+                           BuildPacer& pacer, ChangedEdges& changed) {
     constexpr std::size_t kBlocksPerMember = 8;
     const std::size_t window = std::size_t{crew.size()} * kBlocksPerMember * kEdgeBlock;
     const std::size_t windows = (edges.size() - 1) / window + 1;
@@ -343,7 +427,8 @@ SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, cons
                     if (begin >= end) break;
                     crew.jitter(member).maybe_pause();
                     const std::size_t block_end = std::min(end, begin + kEdgeBlock);
-                    read_similarities(edges, lists, similarities, begin, block_end, values + (begin - first));
+                    if (!read_similarities(edges, lists, similarities, begin, block_end, values + (begin - first)))
+                        changed.raise();
                     pacer.add(block_end - begin);
                 }
             }
@@ -351,6 +436,7 @@ SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, cons
         }
     };
     crew.run(task);
+    changed.throw_if_raised();
     return sums;
 }
 
@@ -358,11 +444,11 @@ SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, cons
 // spread that shrinks as the spread grows relative to the mean.
 template <typename Edges>
 double threshold_of(const Edges& edges, const AdjacencyLists& lists, const UnsetVector<double>& similarities,
-                    Crew& crew, BuildPacer& pacer) {
+                    Crew& crew, BuildPacer& pacer, ChangedEdges& changed) {
     if (edges.size() == 0) return 0.0;
     pacer.begin_phase(BuildPhase::kThreshold, edges.size());
     const SimilaritySums sums = crew.size() == 1 ? sums_in_order(edges, lists, similarities.data(), pacer)
-                                                 : sums_shared(edges, lists, similarities.data(), crew, pacer);
+                                                 : sums_shared(edges, lists, similarities.data(), crew, pacer, changed);
     pacer.end_phase();
     const double count = static_cast<double>(edges.size());
     const double mean = sums.sum / count;
@@ -390,13 +476,14 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     Draft model;
     model.node_count = n;
     model.edge_count = static_cast<std::int32_t>(edges.size());
-    model.neighbors = sorted_adjacency(n, edges, crew, pacer, block_size);
+    ChangedEdges changed;
+    model.neighbors = sorted_adjacency(n, edges, crew, pacer, block_size, changed);
 
     model.similarities.resize(model.neighbors.entry_count());
     model.strength.resize(static_cast<std::size_t>(n), 0.0);
     fill_similarities(model.neighbors, model.similarities, model.strength, crew, pacer, block_size);
 
-    model.similarity_threshold = threshold_of(edges, model.neighbors, model.similarities, crew, pacer);
+    model.similarity_threshold = threshold_of(edges, model.neighbors, model.similarities, crew, pacer, changed);
     return model;
 }
 

@@ -77,7 +77,11 @@ public:
     // runs out.
     ZYRT_Core(NodeId n, const std::vector<Edge>& edges);
     // The pair vector is read on the calling thread alone; the edge array
-    // on as many threads as parallelism allows.
+    // on as many threads as parallelism allows, several times, and it may be
+    // changed by another thread meanwhile: the model is then built from the
+    // edges as read, or std::invalid_argument("the edge array changed while
+    // the graph was being built") is thrown, and nothing is read or written
+    // out of bounds either way.
     ZYRT_Core(NodeId n, const EdgeArray& edges, const BuildCheckpoint& checkpoint = nullptr,
               const Parallelism& parallelism = {});
 

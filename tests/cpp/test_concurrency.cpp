@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
@@ -146,7 +147,7 @@ struct Rows {
     std::vector<std::int32_t> values;
 };
 
-constexpr int kThreadCounts[] = {2, 3, 8};
+constexpr int kThreadCounts[] = {1, 2, 3, 8};
 
 TEST(Concurrency, SharedConstructionBuildsTheOneThreadModel) {
     for (const test_graphs::Graph& graph : test_graphs::families()) {
@@ -180,7 +181,7 @@ TEST(Concurrency, SharedDetectionGivesTheOneThreadItems) {
                 const zyrt::Detection detection = zyrt::detect_labels(model, max_iter, nullptr, eager(threads));
                 // Every level and every sweep is shared when the lists are
                 // short enough for the threads' tallies (they are here).
-                if (graph.edges.size() >= static_cast<std::size_t>(threads)) {
+                if (threads > 1 && graph.edges.size() >= static_cast<std::size_t>(threads)) {
                     EXPECT_GT(detection.shared_steps, 0u);
                 }
                 shared_steps += detection.shared_steps;
@@ -204,7 +205,7 @@ TEST(Concurrency, DefaultSizesShareAMidSizedGraphAndChangeNothing) {
         const ZYRT_Core model(graph.n, rows.array(graph.edges.size()), nullptr, parallelism);
         expect_same_model(model, alone);
         EXPECT_EQ(model_checks::items(model.fit_predict_arrays(50, nullptr, parallelism)), expected);
-        EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).shared_steps, 0u);
+        if (threads > 1) EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).shared_steps, 0u);
     }
 }
 
@@ -226,6 +227,62 @@ TEST(Concurrency, TheFirstEdgeOutOfRangeIsRefusedOnAnyNumberOfThreads) {
 
 struct Stop {};
 
+// An edge array that another thread changes while the model is built: here
+// changed by construction's checkpoint, at the end of each phase in turn, so
+// that every pass over the edges meets edges other than the passes before it
+// read (and no thread reads while it changes). The model is then the one of
+// the edges as every pass read them, or the error; never a write past a
+// list's end (the sanitized builds would see it).
+TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
+    const test_graphs::Graph graph = test_graphs::planted(40, 30, 5, 400, 16);
+    constexpr std::size_t kChanged = 100;
+    const auto [u, v] = graph.edges[kChanged];
+    // A node with no edge to u, so that the changed edge is in no list.
+    NodeId stranger = 0;
+    while (stranger == u || std::find(graph.edges.begin(), graph.edges.end(), Edge(u, stranger)) != graph.edges.end() ||
+           std::find(graph.edges.begin(), graph.edges.end(), Edge(stranger, u)) != graph.edges.end())
+        ++stranger;
+    std::vector<Edge> other_edges = graph.edges;
+    other_edges[kChanged] = {u, stranger};
+    const ZYRT_Core graph_a(graph.n, graph.edges);
+    const ZYRT_Core graph_b(graph.n, other_edges);
+    const std::string changed = "the edge array changed while the graph was being built";
+
+    for (const int threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        int phases = 0;
+        (void)ZYRT_Core(graph.n, Rows(graph.edges).array(graph.edges.size()), [&](double) { ++phases; },
+                        eager(threads));
+        // The last phase sums the similarities in input order, a pass over the edges.
+        ASSERT_GE(phases, 4);
+        for (const Edge changed_to : {Edge(u, stranger), Edge(u, graph.n), Edge(-1, v), Edge(u, 1 << 30)}) {
+            const bool valid = changed_to.first >= 0 && changed_to.second < graph.n;
+            for (int change_at = 1; change_at <= phases; ++change_at) {
+                SCOPED_TRACE("changed to (" + std::to_string(changed_to.first) + ", " +
+                             std::to_string(changed_to.second) + ") after phase " + std::to_string(change_at));
+                Rows rows(graph.edges);
+                int call = 0;
+                const auto change = [&](double) {
+                    if (++call != change_at) return;
+                    rows.values[2 * kChanged] = changed_to.first;
+                    rows.values[2 * kChanged + 1] = changed_to.second;
+                };
+                try {
+                    const ZYRT_Core model(graph.n, rows.array(graph.edges.size()), change, eager(threads));
+                    // Changed before the first pass that builds (after the
+                    // endpoint check): the other graph; after the last: the first.
+                    ASSERT_TRUE((valid && change_at == 1) || change_at == phases);
+                    expect_same_model(model, change_at == 1 ? graph_b : graph_a);
+                } catch (const std::invalid_argument& error) {
+                    EXPECT_EQ(error.what(), changed);
+                    EXPECT_TRUE(change_at > 1 || !valid);
+                    EXPECT_LT(change_at, phases);
+                }
+            }
+        }
+    }
+}
+
 // A checkpoint that throws on the calling thread stops every thread: the
 // exception comes out of the call, and the next call works as ever.
 TEST(Concurrency, ACheckpointThatThrowsStopsTheSharedWork) {
@@ -235,8 +292,11 @@ TEST(Concurrency, ACheckpointThatThrowsStopsTheSharedWork) {
     const Items expected = walk(alone.fit_predict(50));
     for (const int threads : kThreadCounts) {
         zyrt::Parallelism parallelism = eager(threads);
-        // Stops at a phase's end, and within the phases.
-        for (int stop_at = 1; stop_at <= 7; ++stop_at) {
+        // Stops at each phase's end (one thread has one phase fewer).
+        int phases = 0;
+        (void)ZYRT_Core(graph.n, rows.array(graph.edges.size()), [&](double) { ++phases; }, parallelism);
+        EXPECT_GE(phases, 6);
+        for (int stop_at = 1; stop_at <= phases; ++stop_at) {
             int call = 0;
             EXPECT_THROW(ZYRT_Core(graph.n, rows.array(graph.edges.size()),
                                    [&](double) {
