@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
@@ -285,6 +286,46 @@ TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
 
 // A checkpoint that throws on the calling thread stops every thread: the
 // exception comes out of the call, and the next call works as ever.
+// The same with another thread that writes the edge while construction
+// reads it: a race by design, so this runs in the plain and the address
+// sanitizer builds, not under the thread sanitizer (which runs Concurrency.*).
+TEST(ChangingEdges, AnotherThreadWritingDuringConstructionNeverBreaksIt) {
+    const test_graphs::Graph graph = test_graphs::planted(60, 30, 5, 600, 17);
+    constexpr std::size_t kChanged = 1000;
+    const auto [u, v] = graph.edges[kChanged];
+    std::vector<Edge> other_edges = graph.edges;
+    other_edges[kChanged] = {u, u};  // a self-loop: in no list before
+    ASSERT_EQ(std::count(graph.edges.begin(), graph.edges.end(), Edge(u, u)), 0);
+    const ZYRT_Core graph_a(graph.n, graph.edges);
+    const ZYRT_Core graph_b(graph.n, other_edges);
+    const auto same = [](const ZYRT_Core& a, const ZYRT_Core& b) {
+        return a.neighbors.offsets() == b.neighbors.offsets() && a.neighbors.ids() == b.neighbors.ids() &&
+               model_checks::same_bits(a.similarity_threshold, b.similarity_threshold);
+    };
+    int built = 0;
+    for (int run = 0; run < 200; ++run) {
+        const NodeId to = std::array<NodeId, 3>{u, graph.n, -1}[run % 3];
+        Rows rows(graph.edges);
+        volatile std::int32_t* const second = rows.values.data() + 2 * kChanged + 1;
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                *second = to;
+                *second = v;
+            }
+        });
+        try {
+            const ZYRT_Core model(graph.n, rows.array(graph.edges.size()), nullptr, eager(run % 2 == 0 ? 1 : 8));
+            EXPECT_TRUE(same(model, graph_a) || (to == u && same(model, graph_b))) << run;
+            ++built;
+        } catch (const std::invalid_argument&) {
+        }
+        stop = true;
+        writer.join();
+    }
+    EXPECT_GT(built, 0);
+}
+
 TEST(Concurrency, ACheckpointThatThrowsStopsTheSharedWork) {
     const test_graphs::Graph graph = test_graphs::planted(40, 30, 5, 400, 15);
     const Rows rows(graph.edges);

@@ -137,6 +137,8 @@ EDGES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3), (5, 5), (0, 1)]
         pytest.param(lambda a: (a[:, 0].astype(np.int32), a[:, 1].astype(np.int32)), id="two columns"),
         pytest.param(lambda a: (a[:, 0].astype(np.int16), a[:, 1].astype(np.int16)), id="two int16 columns"),
         pytest.param(lambda a: (a.T.astype(np.int64)[0], a.T.astype(np.int64)[1]), id="two rows of a (2, m)"),
+        pytest.param(lambda a: (a.astype(">i4"),), id="big-endian int32"),
+        pytest.param(lambda a: (a.astype(">i8")[:, 0], a.astype(">i8")[:, 1]), id="two big-endian int64 columns"),
     ],
 )
 def test_every_integer_form_gives_the_same_result(make):
@@ -149,6 +151,9 @@ def test_every_integer_form_gives_the_same_result(make):
     "n, arrays, error, message",
     [
         (3, (np.array([[0, 1], [1, 3]]),), ValueError, r"^edge 1 is \(1, 3\), but node ids must lie in 0 \.\. 2 \(n = 3\)$"),
+        # int32 in C order is read in place, and refused alike
+        (3, (np.array([[0, 1], [1, 3]], np.int32),), ValueError, r"^edge 1 is \(1, 3\), but node ids must lie in 0 \.\. 2 \(n = 3\)$"),
+        (3, (np.array([0, -1], np.int32), np.array([1, 2], np.int32)), ValueError, r"^edge 1 is \(-1, 2\), but node ids"),
         (3, (np.array([[0, -1]], dtype=np.int8),), ValueError, r"^edge 0 is \(0, -1\), but node ids"),
         (3, (np.array([[0, 2**40]]),), ValueError, r"^edge 0 is \(0, 1099511627776\), but node ids"),
         (3, (np.array([[2**64 - 1, 0]], dtype=np.uint64),), ValueError, r"^edge 0 is \(18446744073709551615, 0\)"),
@@ -169,7 +174,8 @@ def test_refused_arrays_say_why(n, arrays, error, message):
 
 
 def test_the_callers_array_is_left_as_it_was():
-    edges = np.array(EDGES, dtype=np.int64)
-    before = edges.copy()
-    _native.Model(6, edges).detect(50)
-    assert np.array_equal(edges, before)
+    for dtype in (np.int64, np.int32):
+        edges = np.array(EDGES, dtype=dtype)
+        before = edges.copy()
+        _native.Model(6, edges).detect(50)
+        assert np.array_equal(edges, before)
