@@ -237,7 +237,8 @@ struct Stop {};
 TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
     const test_graphs::Graph graph = test_graphs::planted(40, 30, 5, 400, 16);
     constexpr std::size_t kChanged = 100;
-    const auto [u, v] = graph.edges[kChanged];
+    const NodeId u = graph.edges[kChanged].first;
+    const NodeId v = graph.edges[kChanged].second;
     // A node with no edge to u, so that the changed edge is in no list.
     NodeId stranger = 0;
     while (stranger == u || std::find(graph.edges.begin(), graph.edges.end(), Edge(u, stranger)) != graph.edges.end() ||
@@ -256,7 +257,7 @@ TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
                         eager(threads));
         // The last phase sums the similarities in input order, a pass over the edges.
         ASSERT_GE(phases, 4);
-        for (const Edge changed_to : {Edge(u, stranger), Edge(u, graph.n), Edge(-1, v), Edge(u, 1 << 30)}) {
+        for (const Edge& changed_to : {Edge(u, stranger), Edge(u, graph.n), Edge(-1, v), Edge(u, 1 << 30)}) {
             const bool valid = changed_to.first >= 0 && changed_to.second < graph.n;
             for (int change_at = 1; change_at <= phases; ++change_at) {
                 SCOPED_TRACE("changed to (" + std::to_string(changed_to.first) + ", " +
@@ -292,7 +293,8 @@ TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
 TEST(ChangingEdges, AnotherThreadWritingDuringConstructionNeverBreaksIt) {
     const test_graphs::Graph graph = test_graphs::planted(60, 30, 5, 600, 17);
     constexpr std::size_t kChanged = 1000;
-    const auto [u, v] = graph.edges[kChanged];
+    const NodeId u = graph.edges[kChanged].first;
+    const NodeId v = graph.edges[kChanged].second;
     std::vector<Edge> other_edges = graph.edges;
     other_edges[kChanged] = {u, u};  // a self-loop: in no list before
     ASSERT_EQ(std::count(graph.edges.begin(), graph.edges.end(), Edge(u, u)), 0);
