@@ -4,12 +4,13 @@
 // resident memory of the package's path (construction straight from the
 // int32 edge array, then detection with the result as arrays).
 //
-//   core_profile GRAPH.i32 [REPEATS] [--pairs] [--threads N]
+//   core_profile GRAPH.i32 [REPEATS] [--pairs] [--threads N] [--no-map]
 //
 // GRAPH.i32 holds int32 values: the node count, then u0 v0 u1 v1 ... .
 // --pairs builds from a vector of pairs instead, as _zyrt_core does.
 // --threads N builds from the array and detects into arrays on N threads
-// (fit_predict, the map, always runs on one). Prints one JSON object.
+// (fit_predict, the map, always runs on one; --no-map leaves it out, and
+// fit_predict_s is then 0). Prints one JSON object.
 
 #include <sys/resource.h>
 
@@ -35,6 +36,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
@@ -69,10 +71,13 @@ int main(int argc, char** argv) {
     }
     int repeats = 3;
     bool pairs = false;
+    bool map = true;
     zyrt::Parallelism parallelism;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pairs") == 0)
             pairs = true;
+        else if (std::strcmp(argv[i], "--no-map") == 0)
+            map = false;
         else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
             parallelism.threads = std::max(1, std::atoi(argv[++i]));
         else
@@ -116,9 +121,11 @@ int main(int argc, char** argv) {
         sweeps = arrays.sweeps;
         package_peak = std::max(package_peak, peak_resident_bytes());
 
-        const Clock::time_point fit_started = Clock::now();
-        const zyrt::CommunityMap result = model->fit_predict(50);
-        fit_seconds.push_back(seconds_since(fit_started));
+        if (map) {
+            const Clock::time_point fit_started = Clock::now();
+            const zyrt::CommunityMap result = model->fit_predict(50);
+            fit_seconds.push_back(seconds_since(fit_started));
+        }
     }
 
     const double fit = median(fit_seconds);
