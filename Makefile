@@ -94,14 +94,17 @@ test-cpp: $(VENV)/.ready
 # Every C++ test under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer
 # (only those: its shadow memory would make the 2 GB hash-map test far larger).
+# Both builds put random pauses into the threads' shared work, so that the
+# tests meet many interleavings.
 test-sanitized: $(VENV)/.ready
 	scripts/ensure-gtest
 	scripts/ensure-clang
-	$(CLANG_CMAKE) -S . -B $(SANITIZED_BUILD) -DZYRT_BUILD_TESTS=ON -DZYRT_SANITIZE=address,undefined
+	$(CLANG_CMAKE) -S . -B $(SANITIZED_BUILD) -DZYRT_BUILD_TESTS=ON -DZYRT_SANITIZE=address,undefined \
+		-DZYRT_SCHEDULE_JITTER=ON
 	$(VENV)/bin/cmake --build $(SANITIZED_BUILD)
 	cd $(SANITIZED_BUILD) && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=$(UBSAN_OPTIONS) \
 		$(abspath $(VENV)/bin/ctest) --output-on-failure
-	$(CLANG_CMAKE) -S . -B $(TSAN_BUILD) -DZYRT_BUILD_TESTS=ON -DZYRT_SANITIZE=thread
+	$(CLANG_CMAKE) -S . -B $(TSAN_BUILD) -DZYRT_BUILD_TESTS=ON -DZYRT_SANITIZE=thread -DZYRT_SCHEDULE_JITTER=ON
 	$(VENV)/bin/cmake --build $(TSAN_BUILD)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=$(TSAN_OPTIONS) $(abspath $(VENV)/bin/ctest) --output-on-failure -R '^Concurrency\.'
 

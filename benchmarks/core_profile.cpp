@@ -4,11 +4,13 @@
 // resident memory of the package's path (construction straight from the
 // int32 edge array, then detection with the result as arrays).
 //
-//   core_profile GRAPH.i32 [REPEATS] [--pairs]
+//   core_profile GRAPH.i32 [REPEATS] [--pairs] [--threads N] [--no-map]
 //
 // GRAPH.i32 holds int32 values: the node count, then u0 v0 u1 v1 ... .
 // --pairs builds from a vector of pairs instead, as _zyrt_core does.
-// Prints one JSON object.
+// --threads N builds from the array and detects into arrays on N threads
+// (fit_predict, the map, always runs on one; --no-map leaves it out, and
+// fit_predict_s is then 0). Prints one JSON object.
 
 #include <sys/resource.h>
 
@@ -34,6 +36,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
@@ -68,9 +71,15 @@ int main(int argc, char** argv) {
     }
     int repeats = 3;
     bool pairs = false;
+    bool map = true;
+    zyrt::Parallelism parallelism;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pairs") == 0)
             pairs = true;
+        else if (std::strcmp(argv[i], "--no-map") == 0)
+            map = false;
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            parallelism.threads = std::max(1, std::atoi(argv[++i]));
         else
             repeats = std::max(1, std::atoi(argv[i]));
     }
@@ -101,20 +110,22 @@ int main(int argc, char** argv) {
     for (int run = 0; run < repeats; ++run) {
         const Clock::time_point started = Clock::now();
         auto model = pairs ? std::make_unique<zyrt::ZYRT_Core>(nodes, edge_pairs)
-                           : std::make_unique<zyrt::ZYRT_Core>(nodes, array);
+                           : std::make_unique<zyrt::ZYRT_Core>(nodes, array, nullptr, parallelism);
         construct_seconds.push_back(seconds_since(started));
         model_bytes = model->model_bytes();
         adjacency_entries = model->neighbors.entry_count();
 
         const Clock::time_point arrays_started = Clock::now();
-        const zyrt::CommunityArrays arrays = model->fit_predict_arrays(50);
+        const zyrt::CommunityArrays arrays = model->fit_predict_arrays(50, nullptr, parallelism);
         arrays_seconds.push_back(seconds_since(arrays_started));
         sweeps = arrays.sweeps;
         package_peak = std::max(package_peak, peak_resident_bytes());
 
-        const Clock::time_point fit_started = Clock::now();
-        const zyrt::CommunityMap result = model->fit_predict(50);
-        fit_seconds.push_back(seconds_since(fit_started));
+        if (map) {
+            const Clock::time_point fit_started = Clock::now();
+            const zyrt::CommunityMap result = model->fit_predict(50);
+            fit_seconds.push_back(seconds_since(fit_started));
+        }
     }
 
     const double fit = median(fit_seconds);
@@ -124,11 +135,13 @@ int main(int argc, char** argv) {
     const double per_edge = edge_count > 0 ? 1.0 / static_cast<double>(edge_count) : 0.0;
     const std::size_t package_bytes = package_peak - resident_at_start;
     std::printf(
-        "{\"nodes\": %d, \"edges\": %zu, \"adjacency_entries\": %zu, \"input\": \"%s\", \"construct_s\": %.6f, "
+        "{\"nodes\": %d, \"edges\": %zu, \"adjacency_entries\": %zu, \"input\": \"%s\", \"threads\": %d, "
+        "\"construct_s\": %.6f, "
         "\"fit_predict_s\": %.6f, \"fit_predict_arrays_s\": %.6f, \"sweeps\": %d, \"ns_per_entry_sweep\": %.3f, "
         "\"model_bytes\": %zu, \"model_bytes_per_edge\": %.2f, \"peak_resident_to_arrays_bytes\": %zu, "
         "\"peak_resident_to_arrays_bytes_per_edge\": %.2f}\n",
-        nodes, edge_count, adjacency_entries, pairs ? "pairs" : "int32 array", median(construct_seconds), fit,
+        nodes, edge_count, adjacency_entries, pairs ? "pairs" : "int32 array", parallelism.threads,
+        median(construct_seconds), fit,
         median(arrays_seconds), sweeps, per_entry_sweep, model_bytes, static_cast<double>(model_bytes) * per_edge,
         package_bytes, static_cast<double>(package_bytes) * per_edge);
     return 0;

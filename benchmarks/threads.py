@@ -83,6 +83,7 @@ def scaling(
     """Rows by thread count ("1" .. "8", and "default") on all the cores and
     on two. known holds command runs already made on all the cores (by thread
     count key), so they are not made twice."""
+    out.parent.mkdir(parents=True, exist_ok=True)  # the command section, which makes it, may not run
     threaded = found.detect_threads or bool(found.native_threads) or found.command_threads
     counts = list(COUNTS) if threaded else []
     cpus = child.usable_cpus()

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "default_init_allocator.hpp"
+
 namespace zyrt {
 
 using NodeId = std::int32_t;
@@ -70,7 +72,7 @@ inline std::size_t position_in_list(NeighborList list, NodeId v) {
 class AdjacencyLists {
 public:
     AdjacencyLists() : offsets_(1, 0) {}
-    AdjacencyLists(std::vector<std::uint64_t> offsets, std::vector<NodeId> ids)
+    AdjacencyLists(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids)
         : offsets_(std::move(offsets)), ids_(std::move(ids)) {}
 
     // The number of lists (nodes).
@@ -84,7 +86,7 @@ public:
     std::size_t entry_count() const { return ids_.size(); }
 
     const std::vector<std::uint64_t>& offsets() const { return offsets_; }
-    const std::vector<NodeId>& ids() const { return ids_; }
+    const UnsetVector<NodeId>& ids() const { return ids_; }
 
     // Heap bytes held.
     std::size_t bytes() const {
@@ -93,7 +95,7 @@ public:
 
 private:
     std::vector<std::uint64_t> offsets_;
-    std::vector<NodeId> ids_;
+    UnsetVector<NodeId> ids_;
 };
 
 // Every list's length, as a 32-bit count (construction refuses longer lists).
@@ -133,7 +135,7 @@ private:
 class SimilarityRows {
 public:
     // values holds one similarity per entry of lists.
-    SimilarityRows(const AdjacencyLists& lists, std::vector<double> values)
+    SimilarityRows(const AdjacencyLists& lists, UnsetVector<double> values)
         : lists_(&lists), values_(std::move(values)) {}
 
     std::size_t size() const { return lists_->size(); }
@@ -141,12 +143,12 @@ public:
         return {(*lists_)[u], values_.data() + lists_->first_entry(u)};
     }
     // Aligned with the adjacency's entries.
-    const std::vector<double>& values() const { return values_; }
+    const UnsetVector<double>& values() const { return values_; }
     std::size_t bytes() const { return values_.capacity() * sizeof(double); }
 
 private:
     const AdjacencyLists* lists_;
-    std::vector<double> values_;
+    UnsetVector<double> values_;
 };
 
 }  // namespace zyrt

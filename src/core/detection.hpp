@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "checkpoint.hpp"
+#include "crew.hpp"
 #include "zyrt_core.hpp"
 
 namespace zyrt {
@@ -18,23 +19,28 @@ inline bool precedes(const std::vector<double>& strength, NodeId u, NodeId v) {
 }
 
 // All node ids, sorted by the strength order; and in reverse, the order in
-// which propagation visits them.
+// which propagation visits them (sorted by the crew's members, when given).
 std::vector<NodeId> strength_order(const std::vector<double>& strength);
-std::vector<NodeId> sweep_order(const std::vector<double>& strength);
+std::vector<NodeId> sweep_order(const std::vector<double>& strength, Crew* crew = nullptr);
 
 // Weighted label propagation: sweeps in sweep_order, rewriting labels in place,
-// until a sweep changes nothing or max_iter (>= 1) sweeps have run. The pacer
-// is reached after every sweep. Returns the number of sweeps run.
+// until a sweep changes nothing or max_iter (>= 1) sweeps have run, on the
+// crew's members. The pacer is reached after every sweep. Returns the number
+// of sweeps run; shared_steps_run, when given, hears how many level steps
+// several threads shared.
 std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
-                              const std::vector<NodeId>& sweep_order, std::int32_t max_iter,
-                              CheckpointPacer& pacer);
+                              const std::vector<NodeId>& sweep_order, std::int32_t max_iter, CheckpointPacer& pacer,
+                              Crew& crew, const Parallelism& parallelism, std::size_t* shared_steps_run = nullptr);
 
 // The final label of every node (a node id) and the number of propagation
-// sweeps that produced them; fit_predict numbers these labels.
+// sweeps that produced them; fit_predict numbers these labels. shared_steps
+// counts the level steps that several threads shared.
 struct Detection {
     std::vector<NodeId> labels;
     std::int32_t sweeps = 0;
+    std::size_t shared_steps = 0;
 };
-Detection detect_labels(const ZYRT_Core& model, std::int32_t max_iter, const Checkpoint& checkpoint = nullptr);
+Detection detect_labels(const ZYRT_Core& model, std::int32_t max_iter, const Checkpoint& checkpoint = nullptr,
+                        const Parallelism& parallelism = {});
 
 }  // namespace zyrt

@@ -105,6 +105,17 @@ public:
     // neither bucket_count nor the walk.
     void reserve_entries(std::size_t count) { entries_.reserve(count); }
 
+    // Room for this many keys, pool and bucket arrays included, so that
+    // filling the table (again, after clear()) with up to that many keys
+    // allocates nothing. Changes neither bucket_count nor the walk.
+    void reserve_keys(std::size_t count) {
+        entries_.reserve(count);
+        std::uint64_t buckets = 2;
+        while (static_cast<float>(count) > static_cast<float>(buckets) * max_load_factor_)
+            buckets = smallest_prime_at_least(2 * buckets + 1);
+        buckets_.reserve(static_cast<std::size_t>(buckets));
+    }
+
     // Walk, from the front anchor to the end of the list, as (key, value) pairs.
     class const_iterator {
     public:

@@ -1,14 +1,19 @@
-// Weighted label propagation. A neighbour k votes for its current label with
-// similarity * log(strength[k] + e); the heaviest total wins, and among equal
-// totals the label met first in the vote table's walk.
+// Weighted label propagation: sweeps until one changes no label or max_iter
+// sweeps have run. On one thread the nodes take their turns in the sweep
+// order; on several, a sweep goes level by level (level_schedule.hpp), which
+// decides exactly the same, and a sweep with little work to share runs on the
+// calling thread in the sweep order.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "bounded_vote_tally.hpp"
 #include "detection.hpp"
-#include "prefetch.hpp"
+#include "level_schedule.hpp"
+#include "shared_blocks.hpp"
+#include "sweep_turn.hpp"
 #include "vote_tally.hpp"
 
 namespace zyrt {
@@ -19,100 +24,138 @@ constexpr double kEuler = 2.718281828459045;
 
 // log(strength[k] + e) for every node: the same double that a per-vote
 // computation would give, made once per call instead of once per vote.
-std::vector<double> vote_weights(const std::vector<double>& strength) {
+std::vector<double> vote_weights(const std::vector<double>& strength, Crew& crew, std::size_t block_size) {
     std::vector<double> weights(strength.size());
-    for (std::size_t k = 0; k < strength.size(); ++k) {
-        const double x = strength[k] + kEuler;
-        weights[k] = std::log(x);
-    }
+    Unpaced unpaced;
+    share_blocks(crew, strength.size(), block_size, unpaced, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const double x = strength[k] + kEuler;
+            weights[k] = std::log(x);
+        }
+        return end - begin;
+    });
     return weights;
 }
 
-// The sweep visits nodes in strength order, all over the model's memory, and
-// most of a visit's time would go to waiting for that node's list and
-// similarities. So the offsets of the node kOffsetsAhead visits ahead are
-// requested, and the entries of the node kListAhead ahead, whose offsets have
-// arrived by then.
-constexpr std::size_t kOffsetsAhead = 16;
-constexpr std::size_t kListAhead = 8;
+// The turns of nodes[0 .. count), in that order. Returns whether a label changed.
+template <typename Tally>
+bool take_turns(const NodeId* nodes, std::size_t count, const SweepInputs& in, NodeId* labels, PendingMarks& marks,
+                Tally& tally, std::uint64_t& read) {
+    bool changed = false;
+    for (std::size_t position = 0; position < count; ++position) {
+        prefetch_turn_ahead(in, marks, nodes, count, position);
+        changed |= take_turn(nodes[position], in, labels, marks, tally, read);
+    }
+    return changed;
+}
 
-ZYRT_PREFETCH_INLINE void prefetch_ahead(const ZYRT_Core& model, const std::vector<NodeId>& sweep_order,
-                                         const std::vector<std::uint8_t>& undecided, std::size_t position) {
-    if (position + kOffsetsAhead < sweep_order.size()) {
-        const NodeId ahead = sweep_order[position + kOffsetsAhead];
-        if (undecided[ahead]) prefetch_object(model.neighbors.offsets()[static_cast<std::size_t>(ahead)]);
+std::int32_t sweeps_in_order(const SweepInputs& in, const std::vector<NodeId>& sweep_order, NodeId* labels,
+                             PendingMarks& marks, VoteTally& tally, std::int32_t max_iter, CheckpointPacer& pacer) {
+    std::int32_t sweeps = 0;
+    bool changed = true;
+    while (changed && sweeps < max_iter) {
+        std::uint64_t read = 0;
+        changed = take_turns(sweep_order.data(), sweep_order.size(), in, labels, marks, tally, read);
+        ++sweeps;
+        pacer.reach();
     }
-    if (position + kListAhead < sweep_order.size()) {
-        const NodeId ahead = sweep_order[position + kListAhead];
-        if (!undecided[ahead]) return;  // nothing of it will be read, unless a neighbour changes first
-        const auto node = static_cast<std::size_t>(ahead);
-        const NeighborList list = model.neighbors[node];
-        prefetch_head(list.begin(), list.end());
-        const double* similarities = model.similarity.values().data();
-        prefetch_head(similarities + model.neighbors.first_entry(node), similarities + model.neighbors.end_entry(node));
-    }
+    return sweeps;
+}
+
+// What one member did in one sweep; a cache line each, as the members write
+// them at the same time.
+struct alignas(64) MemberSweep {
+    bool changed = false;
+    std::uint64_t read = 0;
+};
+
+std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, const std::vector<NodeId>& sweep_order,
+                             NodeId* labels, PendingMarks& marks, VoteTally& caller_tally, std::int32_t max_iter,
+                             CheckpointPacer& pacer, Crew& crew, const Parallelism& parallelism,
+                             std::size_t& shared_steps_run) {
+    const unsigned members = crew.size();
+    // A list longer than this is decided by the calling thread, so that the
+    // members' tallies take a small share of the model's memory.
+    const std::size_t entries = model.neighbors.entry_count();
+    const std::size_t max_shared_list = std::max<std::size_t>(256, entries / (512 * std::size_t{members}));
+    const LevelSchedule schedule(model.neighbors, sweep_order, members, parallelism.min_level_nodes,
+                                 max_shared_list);
+    std::vector<BoundedVoteTally> tallies(members, BoundedVoteTally(schedule.longest_shared_list()));
+    std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
+    // A sweep is shared when the last one read enough entries per step to
+    // outweigh the waits between steps.
+    const std::uint64_t shared_from =
+        std::uint64_t{parallelism.min_entries_per_level} * std::max<std::size_t>(1, schedule.steps().size());
+    const NodeId* const nodes = schedule.nodes().data();
+    std::int32_t sweeps_run = 0;
+
+    auto task = [&](unsigned member) {
+        std::int32_t sweeps = 0;
+        std::uint64_t expected_read = entries;  // every node is pending in the first sweep
+        bool changed = true;
+        while (changed && sweeps < max_iter) {
+            MemberSweep& mine = done[sweeps % 2][member];
+            mine = MemberSweep{};
+            if (schedule.shared_step_count() > 0 && expected_read >= shared_from) {
+                for (const LevelSchedule::Step& step : schedule.steps()) {
+                    if (step.shared) {
+                        const auto [first, end] = schedule.part(step, member);
+                        mine.changed |= take_turns(nodes + first, end - first, in, labels, marks, tallies[member],
+                                                   mine.read);
+                    } else if (member == 0) {
+                        mine.changed |= take_turns(nodes + step.first, step.end - step.first, in, labels, marks,
+                                                   caller_tally, mine.read);
+                    }
+                    if (member == 0) {
+                        shared_steps_run += step.shared;
+                        pacer.work(step.entries);
+                    }
+                    if (!crew.sync(member)) return;
+                }
+            } else {
+                if (member == 0)
+                    mine.changed = take_turns(sweep_order.data(), sweep_order.size(), in, labels, marks, caller_tally,
+                                              mine.read);
+                if (!crew.sync(member)) return;
+            }
+            // Every member reads the same results, so all agree on what follows.
+            changed = false;
+            expected_read = 0;
+            for (const MemberSweep& member_sweep : done[sweeps % 2]) {
+                changed |= member_sweep.changed;
+                expected_read += member_sweep.read;
+            }
+            ++sweeps;
+            if (member == 0) {
+                sweeps_run = sweeps;
+                pacer.reach();
+            }
+        }
+    };
+    crew.run(task);
+    return sweeps_run;
 }
 
 }  // namespace
 
 std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
-                              const std::vector<NodeId>& sweep_order, std::int32_t max_iter,
-                              CheckpointPacer& pacer) {
-    const std::vector<double> weights = vote_weights(model.strength);
-    const NodeId* const ids = model.neighbors.ids().data();
-    const double* const similarities = model.similarity.values().data();
+                              const std::vector<NodeId>& sweep_order, std::int32_t max_iter, CheckpointPacer& pacer,
+                              Crew& crew, const Parallelism& parallelism, std::size_t* shared_steps_run) {
+    const std::vector<double> weights = vote_weights(model.strength, crew, std::max<std::size_t>(1, parallelism.block_size));
+    const SweepInputs in{model.neighbors.offsets().data(), model.neighbors.ids().data(),
+                         model.similarity.values().data(), weights.data()};
 
     std::size_t longest_list = 0;
     for (std::size_t u = 0; u < labels.size(); ++u) longest_list = std::max(longest_list, model.neighbors.length(u));
     VoteTally tally(labels.size(), longest_list);
-    // A node's vote reads only its neighbours' labels: while none of them has
-    // changed since the node was last decided, deciding it again would give
-    // the label it holds, so it is skipped. Every node is decided in the first
-    // sweep; a label change marks the changed node's neighbours.
-    std::vector<std::uint8_t> undecided(labels.size(), 1);
-    std::int32_t sweeps = 0;
-    bool changed = true;
-    while (changed && sweeps < max_iter) {
-        changed = false;
-        for (std::size_t position = 0; position < sweep_order.size(); ++position) {
-            prefetch_ahead(model, sweep_order, undecided, position);
-            const NodeId w = sweep_order[position];
-            if (!undecided[w]) continue;
-            undecided[w] = 0;
-            const std::uint64_t begin = model.neighbors.first_entry(static_cast<std::size_t>(w));
-            const std::uint64_t end = model.neighbors.end_entry(static_cast<std::size_t>(w));
-            NodeId winner = -1;
-            switch (end - begin) {
-                case 0:
-                    continue;
-                case 1:  // the one neighbour's label, whatever its vote
-                    winner = labels[ids[begin]];
-                    break;
-                case 2: {  // a path's or a ring's nodes: decided without the tally
-                    const NodeId j = ids[begin];
-                    const NodeId k = ids[begin + 1];
-                    const double p = similarities[begin] * weights[j];
-                    const double q = similarities[begin + 1] * weights[k];
-                    winner = VoteTally::winner_of_two(labels[j], p, labels[k], q);
-                    break;
-                }
-                default:
-                    for (std::uint64_t i = begin; i < end; ++i) {
-                        const NodeId k = ids[i];
-                        const double p = similarities[i] * weights[k];
-                        tally.add(labels[k], p);
-                    }
-                    winner = tally.take_winner();
-            }
-            if (winner != -1 && winner != labels[w]) {
-                labels[w] = winner;
-                changed = true;
-                for (std::uint64_t i = begin; i < end; ++i) undecided[ids[i]] = 1;
-            }
-        }
-        ++sweeps;
-        pacer.reach();
-    }
+    PendingMarks marks(labels.size());
+    std::size_t shared_steps = 0;
+    const std::int32_t sweeps =
+        crew.size() == 1
+            ? sweeps_in_order(in, sweep_order, labels.data(), marks, tally, max_iter, pacer)
+            : sweeps_by_level(model, in, sweep_order, labels.data(), marks, tally, max_iter, pacer, crew, parallelism,
+                              shared_steps);
+    if (shared_steps_run != nullptr) *shared_steps_run = shared_steps;
     return sweeps;
 }
 

@@ -20,9 +20,29 @@ using Edge = std::pair<NodeId, NodeId>;
 using CommunityMap = IntHashMap<std::int32_t>;
 
 // Called now and then during a long construction or detection (every few
-// milliseconds of work, and between phases). It may throw to stop the work:
-// the exception propagates and everything built so far is released.
+// milliseconds of work, and between phases), always on the calling thread.
+// It may throw to stop the work: the exception propagates and everything
+// built so far is released. Construction's checkpoint also hears the share
+// of construction done, from 0 to 1, estimated from the work counted so far.
 using Checkpoint = std::function<void()>;
+using BuildCheckpoint = std::function<void(double share_done)>;
+
+// How many threads share a construction or a detection, and the sizes below
+// which work stays on fewer threads or on the calling thread alone. Results
+// never depend on any of these. The sizes are measured defaults; tests lower
+// them so that small graphs take the shared paths too.
+struct Parallelism {
+    int threads = 1;
+    // Each thread takes at least this many edges; fewer threads otherwise.
+    std::size_t min_edges_per_thread = std::size_t{1} << 14;
+    // Propagation: a level of the sweep with fewer nodes is decided by the
+    // calling thread alone, and a sweep that is expected to read fewer list
+    // entries than this per level runs on the calling thread alone.
+    std::size_t min_level_nodes = 48;
+    std::size_t min_entries_per_level = 2048;
+    // Units of work (edges, or list entries and nodes) handed out at once.
+    std::size_t block_size = std::size_t{1} << 14;
+};
 
 // Edges read in place from 32-bit ids: edge i is (first[i * stride],
 // second[i * stride]). An (m, 2) row-major array is {data, data + 1, m, 2};
@@ -56,7 +76,14 @@ public:
     // 0 .. n - 1 (before anything is built), and std::bad_alloc when memory
     // runs out.
     ZYRT_Core(NodeId n, const std::vector<Edge>& edges);
-    ZYRT_Core(NodeId n, const EdgeArray& edges, const Checkpoint& checkpoint = nullptr);
+    // The pair vector is read on the calling thread alone; the edge array
+    // on as many threads as parallelism allows, several times, and it may be
+    // changed by another thread meanwhile: the model is then built from the
+    // edges as read, or std::invalid_argument("the edge array changed while
+    // the graph was being built") is thrown, and nothing is read or written
+    // out of bounds either way.
+    ZYRT_Core(NodeId n, const EdgeArray& edges, const BuildCheckpoint& checkpoint = nullptr,
+              const Parallelism& parallelism = {});
 
     // The fields refer to one another: the object stays where it was built.
     ZYRT_Core(const ZYRT_Core&) = delete;
@@ -66,8 +93,10 @@ public:
     // max_iter < 1 runs no propagation sweep.
     CommunityMap fit_predict(std::int32_t max_iter) const;
 
-    // The same result as fit_predict, as arrays.
-    CommunityArrays fit_predict_arrays(std::int32_t max_iter, const Checkpoint& checkpoint = nullptr) const;
+    // The same result as fit_predict, as arrays, on as many threads as
+    // parallelism allows (fit_predict uses the calling thread alone).
+    CommunityArrays fit_predict_arrays(std::int32_t max_iter, const Checkpoint& checkpoint = nullptr,
+                                       const Parallelism& parallelism = {}) const;
 
     // Heap bytes the model holds.
     std::size_t model_bytes() const;
@@ -83,7 +112,7 @@ public:
 private:
     struct Draft;  // the fields as construction assembles them
     template <typename Edges>
-    static Draft build(NodeId n, const Edges& edges, const Checkpoint& checkpoint);
+    static Draft build(NodeId n, const Edges& edges, const BuildCheckpoint& checkpoint, const Parallelism& parallelism);
     explicit ZYRT_Core(Draft&& draft);
 };
 

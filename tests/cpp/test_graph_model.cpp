@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "model_checks.hpp"
 #include "zyrt_core.hpp"
 
 namespace {
@@ -23,14 +24,8 @@ using zyrt::ZYRT_Core;
 
 using Lists = std::vector<std::vector<NodeId>>;
 
-// Exact comparison that also tells +0.0 from -0.0.
-::testing::AssertionResult same_bits(double actual, double expected) {
-    if (std::memcmp(&actual, &expected, sizeof(double)) == 0) return ::testing::AssertionSuccess();
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "got %a (%.17g), expected %a (%.17g)", actual, actual,
-                  expected, expected);
-    return ::testing::AssertionFailure() << buffer;
-}
+using model_checks::expect_same_model;
+using model_checks::same_bits;
 
 double sim(const ZYRT_Core& model, NodeId u, NodeId v) {
     const double* found = model.similarity[u].find(v);
@@ -299,18 +294,6 @@ double threshold_in_input_order(const ZYRT_Core& model, const std::vector<Edge>&
     return share + mean;
 }
 
-void expect_same_model(const ZYRT_Core& a, const ZYRT_Core& b) {
-    EXPECT_EQ(a.node_count, b.node_count);
-    EXPECT_EQ(a.edge_count, b.edge_count);
-    EXPECT_EQ(lists_of(a), lists_of(b));
-    EXPECT_EQ(degrees_of(a), degrees_of(b));
-    ASSERT_EQ(a.similarity.values().size(), b.similarity.values().size());
-    for (std::size_t i = 0; i < a.similarity.values().size(); ++i)
-        ASSERT_TRUE(same_bits(a.similarity.values()[i], b.similarity.values()[i])) << "entry " << i;
-    for (std::size_t u = 0; u < a.strength.size(); ++u) EXPECT_TRUE(same_bits(a.strength[u], b.strength[u]));
-    EXPECT_TRUE(same_bits(a.similarity_threshold, b.similarity_threshold));
-}
-
 // Graphs whose lists take every way of counting common neighbours: short
 // lists, a hub against short lists, dense lists (a clique) with and without
 // a repeat or a self-loop among them, and a random multigraph.
@@ -424,9 +407,10 @@ std::vector<Edge> random_graph(NodeId n, std::size_t m, std::uint32_t seed) {
 }
 
 // The checkpoint is called between phases and every million or so entries of
-// work; when it throws, construction stops there and releases what it built
-// (the sanitized build checks the release).
-TEST(GraphModel, CheckpointIsCalledDuringConstructionAndMayStopIt) {
+// work, on one thread and on several, with the share of construction done,
+// which grows to 1; when it throws, construction stops there and releases
+// what it built (the sanitized build checks the release).
+TEST(GraphModel, CheckpointHearsTheShareDoneAndMayStopConstruction) {
     const std::vector<Edge> edges = random_graph(30000, 250000, 3);
     std::vector<std::int32_t> rows;
     for (const auto& [u, v] : edges) {
@@ -434,20 +418,34 @@ TEST(GraphModel, CheckpointIsCalledDuringConstructionAndMayStopIt) {
         rows.push_back(v);
     }
     const zyrt::EdgeArray array(rows.data(), rows.data() + 1, edges.size(), 2);
-    int calls = 0;
-    const ZYRT_Core model(30000, array, [&calls] { ++calls; });
-    EXPECT_GE(calls, 5);  // three phases, and the work within them
-    expect_same_model(model, ZYRT_Core(30000, edges));
+    for (const int threads : {1, 3}) {
+        zyrt::Parallelism parallelism;
+        parallelism.threads = threads;
+        parallelism.min_edges_per_thread = 1000;
+        std::vector<double> shares;
+        const ZYRT_Core model(30000, array, [&shares](double share) { shares.push_back(share); }, parallelism);
+        ASSERT_GE(shares.size(), 6u);  // a call as each phase ends
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+        EXPECT_GE(shares.front(), 0.0);
+        EXPECT_EQ(shares.back(), 1.0);
+        const auto halfway = std::find_if(shares.begin(), shares.end(), [](double s) { return s > 0.3 && s < 0.7; });
+        EXPECT_NE(halfway, shares.end()) << "no share between 0.3 and 0.7";
+        expect_same_model(model, ZYRT_Core(30000, edges));
 
-    for (int stop_at = 1; stop_at <= calls; ++stop_at) {
-        int call = 0;
-        EXPECT_THROW(ZYRT_Core(30000, array,
-                               [&] {
-                                   if (++call == stop_at) throw Stop();
-                               }),
-                     Stop)
-            << "stop at call " << stop_at;
-        EXPECT_EQ(call, stop_at);
+        // On several threads the calls within a phase depend on timing; the
+        // seven at the ends of the phases always come.
+        const int calls = threads == 1 ? static_cast<int>(shares.size()) : 7;
+        for (int stop_at = 1; stop_at <= calls; ++stop_at) {
+            int call = 0;
+            EXPECT_THROW(ZYRT_Core(30000, array,
+                                   [&](double) {
+                                       if (++call == stop_at) throw Stop();
+                                   },
+                                   parallelism),
+                         Stop)
+                << "stop at call " << stop_at << " on " << threads << " threads";
+            EXPECT_EQ(call, stop_at);
+        }
     }
 }
 

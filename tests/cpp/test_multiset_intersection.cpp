@@ -122,7 +122,7 @@ TEST(MultisetIntersection, DenseListBitsCountLikeTheMergeWalk) {
         ids.insert(ids.end(), list.begin(), list.end());
         offsets.push_back(ids.size());
     }
-    const zyrt::AdjacencyLists adjacency(offsets, ids);
+    const zyrt::AdjacencyLists adjacency(offsets, zyrt::UnsetVector<std::int32_t>(ids.begin(), ids.end()));
     const zyrt::DenseListBits dense(adjacency);
     for (std::int32_t u = 0; u < 12; ++u) ASSERT_TRUE(dense.has(u)) << u;
     EXPECT_FALSE(dense.has(12));

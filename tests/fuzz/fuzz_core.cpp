@@ -2,8 +2,8 @@
 // count, an edge list and max_iter. Whatever the bytes, the constructor either
 // refuses the input before it builds anything, or detection returns a result
 // with every property checked below, call after call; the constructor that
-// reads int32 arrays in place refuses and builds alike, and the result as
-// arrays matches the map.
+// reads int32 arrays in place refuses and builds alike, the result as arrays
+// matches the map, and both are the same on two threads.
 //
 // Input layout (make_corpus.py writes the seeds in it):
 //   byte 0     endpoint width: low two bits 0 -> 1 byte, 1 -> 2 bytes, else 4 bytes
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -72,6 +73,8 @@ private:
 };
 
 constexpr NodeId kMaxNodeCount = 2047;
+constexpr std::size_t kMinEdgesOnThreads = 32;
+constexpr std::int32_t kMaxSweepsOnThreads = 3;
 
 Input decode(const std::uint8_t* data, std::size_t size) {
     Reader reader(data, size);
@@ -182,6 +185,11 @@ void check_refusal(const Input& input, std::ptrdiff_t bad_edge) {
             "an edge array is refused otherwise than the pair vector");
 }
 
+// count doubles, bit for bit.
+bool same_bits(const double* a, const double* b, std::size_t count) {
+    return count == 0 || std::memcmp(a, b, count * sizeof(double)) == 0;
+}
+
 // Union-find over node ids.
 class Components {
 public:
@@ -269,6 +277,35 @@ void check_result(const Input& input) {
 
     if (input.max_iter <= 0)
         require(walk(model.fit_predict(0)) == result, "a negative max_iter differs from 0");
+
+    // The same on two threads, every size below which work is not shared set
+    // as low as it goes: the same model and the same result. Only for one
+    // input in four, of some size: threads are slow under the sanitizers.
+    if (input.edges.size() < kMinEdgesOnThreads || input.edges.size() % 4 != 0) return;
+    zyrt::Parallelism shared;
+    shared.threads = 2;
+    shared.min_edges_per_thread = 1;
+    shared.min_level_nodes = 1;
+    shared.min_entries_per_level = 0;
+    shared.block_size = 16;
+    const ZYRT_Core on_threads(input.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, input.edges.size(), 2), nullptr,
+                               shared);
+    require(on_threads.neighbors.ids() == from_array.neighbors.ids() &&
+                on_threads.neighbors.offsets() == from_array.neighbors.offsets(),
+            "threads built other lists");
+    require(same_bits(on_threads.similarity.values().data(), from_array.similarity.values().data(),
+                      from_array.similarity.values().size()) &&
+                same_bits(on_threads.strength.data(), from_array.strength.data(), from_array.strength.size()) &&
+                same_bits(&on_threads.similarity_threshold, &from_array.similarity_threshold, 1),
+            "threads built other similarities, strengths or threshold");
+    // A few sweeps: each level of each sweep is a step the threads wait for
+    // one another after, which is slow under the sanitizers.
+    const std::int32_t max_iter = std::min(input.max_iter, kMaxSweepsOnThreads);
+    const zyrt::CommunityArrays alone = from_array.fit_predict_arrays(max_iter);
+    const zyrt::CommunityArrays shared_arrays = from_array.fit_predict_arrays(max_iter, nullptr, shared);
+    require(shared_arrays.community == alone.community && shared_arrays.walk_order == alone.walk_order &&
+                shared_arrays.sweeps == alone.sweeps,
+            "threads detected another result");
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ std::vector<std::int32_t> checked_ids(const py::array& first, const py::array& s
 }
 
 std::vector<std::int32_t> ids_of(const py::array& first, const py::array& second, NodeId n) {
+    if (first.dtype().byteorder() == '>' || first.dtype().byteorder() == '<') {
+        // Not in this machine's byte order ('=' or '|' when it is): numpy turns it.
+        const py::object native = first.dtype().attr("newbyteorder")("=");
+        return ids_of(first.attr("astype")(native).cast<py::array>(), second.attr("astype")(native).cast<py::array>(), n);
+    }
     const py::dtype dtype = first.dtype();
     const char kind = dtype.kind();
     const auto size = dtype.itemsize();
@@ -86,8 +91,12 @@ std::pair<py::array, py::array> columns_of(const py::array& first, const py::obj
     return {first, other};
 }
 
-void check_threads(int threads) {
+// The threads that construction or detection may share its work between.
+Parallelism parallelism_for(int threads) {
     if (threads < 1) throw py::value_error("threads must be at least 1, not " + std::to_string(threads));
+    Parallelism parallelism;
+    parallelism.threads = threads;
+    return parallelism;
 }
 
 // Tells a progress display how much of a stage is done.
@@ -95,28 +104,51 @@ void report(const py::object& on_progress, double fraction) {
     if (!on_progress.is_none()) on_progress(fraction);
 }
 
+// int32 in this machine's byte order, in C order: read in place.
+bool readable_in_place(const py::array& ids) {
+    return ids.dtype().equal(py::dtype::of<std::int32_t>()) && (ids.flags() & py::array::c_style) != 0;
+}
+
+// The edges as construction reads them. Ids that are int32 already, in an
+// (m, 2) array or in two 1-D arrays, in C order, are read in place: no copy
+// of the caller's array. Construction reads them several times without the
+// interpreter lock, so another Python thread may change them meanwhile; it
+// checks every id as it reads it, and refuses edges that changed between its
+// passes (ValueError). Other ids go through one checked conversion into
+// `converted`.
+EdgeArray edges_of(const py::array& first, const py::object& second, NodeId n, std::vector<std::int32_t>& converted) {
+    const auto [u, v] = columns_of(first, second);
+    const auto count = static_cast<std::size_t>(u.shape(0));
+    if (second.is_none() && readable_in_place(first)) {
+        const auto* ids = static_cast<const std::int32_t*>(first.data());
+        return EdgeArray(ids, ids + 1, count, 2);
+    }
+    if (!second.is_none() && readable_in_place(u) && readable_in_place(v))
+        return EdgeArray(static_cast<const std::int32_t*>(u.data()), static_cast<const std::int32_t*>(v.data()), count,
+                         1);
+    converted = ids_of(u, v, n);
+    return EdgeArray(converted.data(), converted.data() + 1, count, 2);
+}
+
 class Model {
 public:
-    // The ids are copied into the model's own buffer (with the lock held)
-    // rather than read in place: construction reads them more than once
-    // without the lock, and another Python thread could change the caller's
-    // array in between. The copy costs 8 bytes per edge while the model is
-    // built, about a twentieth of construction's time.
+    // The caller's arrays (first, second) stay referenced by this call while
+    // construction reads them in place.
     Model(std::int64_t node_count, const py::array& first, const py::object& second, int threads,
           const py::object& on_progress) {
         prepare_exception_state();
-        check_threads(threads);
+        const Parallelism parallelism = parallelism_for(threads);
         if (node_count < 0 || node_count > std::numeric_limits<NodeId>::max())
             throw py::value_error("the node count must lie in 0 .. 2147483647, not " + std::to_string(node_count));
         const auto n = static_cast<NodeId>(node_count);
-        const auto [u, v] = columns_of(first, second);
-        const std::vector<std::int32_t> ids = ids_of(u, v, n);
-        const EdgeArray edges(ids.data(), ids.data() + 1, ids.size() / 2, 2);
+        std::vector<std::int32_t> converted;
+        const EdgeArray edges = edges_of(first, second, n, converted);
         report(on_progress, 0.0);
-        SignalCheck check_signals;
+        SignalCheck check_signals(on_progress);
         {
             py::gil_scoped_release unlocked;
-            model_ = std::make_unique<const ZYRT_Core>(n, edges, [&check_signals] { check_signals(); });
+            model_ = std::make_unique<const ZYRT_Core>(
+                n, edges, [&check_signals](double share_done) { check_signals(share_done); }, parallelism);
         }
         report(on_progress, 1.0);
     }
@@ -125,12 +157,12 @@ public:
     // int32 arrays: the items, in order, of _zyrt_core's fit_predict dict.
     py::tuple detect(std::int32_t max_iter, int threads) const {
         prepare_exception_state();
-        check_threads(threads);
+        const Parallelism parallelism = parallelism_for(threads);
         CommunityArrays result;
         SignalCheck check_signals;
         {
             py::gil_scoped_release unlocked;
-            result = model_->fit_predict_arrays(max_iter, [&check_signals] { check_signals(); });
+            result = model_->fit_predict_arrays(max_iter, [&check_signals] { check_signals(); }, parallelism);
         }
         return py::make_tuple(owning_array(std::move(result.walk_order)), owning_array(std::move(result.community)));
     }

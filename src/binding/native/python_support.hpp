@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers shared by the parts of zyrt._native: arrays that own native
-// vectors, the thread's exception state, and checks for Ctrl-C.
+// vectors, the thread's exception state, and checks for Ctrl-C (which also
+// pass on a stage's progress).
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -51,17 +52,33 @@ inline void check_signals() {
 // check_signals for a long native stage that runs without the interpreter
 // lock and calls this often: the lock is asked for at most every 50 ms, so
 // that other Python threads are not held up, and Ctrl-C still stops the
-// stage within a fraction of a second.
+// stage within a fraction of a second. Given a progress callback (None for
+// none), a stage that knows its share done passes it on at the same pace.
 class SignalCheck {
 public:
+    SignalCheck() = default;
+    explicit SignalCheck(const pybind11::object& on_progress) : on_progress_(&on_progress) {}
+
     void operator()() {
-        const auto now = std::chrono::steady_clock::now();
-        if (now < due_) return;
-        due_ = now + std::chrono::milliseconds(50);
-        check_signals();
+        if (due()) check_signals();
+    }
+
+    void operator()(double share_done) {
+        if (!due()) return;
+        pybind11::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) throw pybind11::error_already_set();
+        if (on_progress_ != nullptr && !on_progress_->is_none()) (*on_progress_)(share_done);
     }
 
 private:
+    bool due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < due_) return false;
+        due_ = now + std::chrono::milliseconds(50);
+        return true;
+    }
+
+    const pybind11::object* on_progress_ = nullptr;
     std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now();
 };
 

@@ -1,0 +1,95 @@
+// The levels of a sweep, the nodes grouped by level, and the steps.
+
+#include "level_schedule.hpp"
+
+#include <algorithm>
+
+#include "prefetch.hpp"
+
+namespace zyrt {
+
+namespace {
+
+// level[w] for every node, and the number of levels. Nodes are taken in the
+// sweep order, so a neighbour's level is set (at least 0) exactly when it
+// comes earlier; a later one still holds -1, which adds nothing.
+std::vector<std::int32_t> levels_of(const AdjacencyLists& lists, const std::vector<NodeId>& sweep_order,
+                                    std::size_t& level_count) {
+    constexpr std::size_t kOffsetsAhead = 16;
+    constexpr std::size_t kListAhead = 8;
+    std::vector<std::int32_t> level(lists.size(), -1);
+    std::int32_t top = -1;
+    for (std::size_t position = 0; position < sweep_order.size(); ++position) {
+        if (position + kOffsetsAhead < sweep_order.size())
+            prefetch_object(lists.offsets()[static_cast<std::size_t>(sweep_order[position + kOffsetsAhead])]);
+        if (position + kListAhead < sweep_order.size()) {
+            const NeighborList ahead = lists[static_cast<std::size_t>(sweep_order[position + kListAhead])];
+            prefetch_head(ahead.begin(), ahead.end());
+        }
+        const NodeId w = sweep_order[position];
+        std::int32_t own = 0;
+        for (const NodeId k : lists[static_cast<std::size_t>(w)]) own = std::max(own, level[k] + 1);
+        level[w] = own;
+        top = std::max(top, own);
+    }
+    level_count = static_cast<std::size_t>(top + 1);
+    return level;
+}
+
+}  // namespace
+
+LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<NodeId>& sweep_order, unsigned members,
+                             std::size_t min_level_nodes, std::size_t max_shared_list) {
+    std::vector<std::int32_t> level = levels_of(lists, sweep_order, level_count_);
+
+    // Nodes by level, each level in sweep order (a counting sort).
+    std::vector<std::size_t> level_start(level_count_ + 1, 0);
+    for (const std::int32_t l : level) ++level_start[static_cast<std::size_t>(l) + 1];
+    for (std::size_t l = 1; l <= level_count_; ++l) level_start[l] += level_start[l - 1];
+    nodes_.resize(sweep_order.size());
+    {
+        std::vector<std::size_t> next(level_start.begin(), level_start.end() - 1);
+        for (const NodeId w : sweep_order) nodes_[next[static_cast<std::size_t>(level[w])]++] = w;
+    }
+    level = std::vector<std::int32_t>();
+
+    for (std::size_t l = 0; l < level_count_; ++l) {
+        const std::size_t first = level_start[l];
+        const std::size_t end = level_start[l + 1];
+        std::uint64_t entries = 0;
+        std::size_t longest = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            const std::size_t length = lists.length(static_cast<std::size_t>(nodes_[i]));
+            entries += length;
+            longest = std::max(longest, length);
+        }
+        const bool shared = members > 1 && end - first >= min_level_nodes && longest <= max_shared_list;
+        if (!shared) {
+            if (!steps_.empty() && !steps_.back().shared) {
+                steps_.back().end = end;
+                steps_.back().entries += entries;
+            } else {
+                steps_.push_back(Step{first, end, false, 0, entries});
+            }
+            continue;
+        }
+        // Parts of about equal work: member j's part starts at the first
+        // node whose work before it reaches j / members of the level's.
+        Step step{first, end, true, cuts_.size(), entries};
+        const std::uint64_t units = entries + (end - first);
+        cuts_.push_back(first);
+        std::uint64_t done = 0;
+        std::size_t i = first;
+        for (unsigned member = 1; member < members; ++member) {
+            const std::uint64_t due = units * member / members;
+            while (i < end && done < due) done += 1 + lists.length(static_cast<std::size_t>(nodes_[i++]));
+            cuts_.push_back(i);
+        }
+        cuts_.push_back(end);
+        steps_.push_back(step);
+        ++shared_step_count_;
+        longest_shared_list_ = std::max(longest_shared_list_, longest);
+    }
+}
+
+}  // namespace zyrt
