@@ -57,19 +57,9 @@ install: $(VENV)/.ready
 
 # The style, pinned in pyproject.toml and .clang-format, over src/, tests/ and
 # benchmarks/. `make format` applies what can be applied.
-#
-# >>> NOT YET FORMATTED: being rewritten on another branch. Format these and
-# >>> delete this list (and its use below) when that work has landed.
-LINT_SKIPPED := src/core/% tests/fuzz/% benchmarks/core_profile.cpp \
-	src/binding/native/model_bindings.cpp src/binding/native/python_support.hpp \
-	tests/cpp/test_concurrency.cpp tests/cpp/test_fit_predict.cpp tests/cpp/test_graph_model.cpp \
-	tests/cpp/test_int_hash_map.cpp tests/cpp/test_multiset_intersection.cpp \
-	tests/cpp/test_result_walk_order.cpp tests/cpp/test_small_table_walk.cpp tests/cpp/test_vote_tally.cpp \
-	tests/python/test_native_module.py tests/python/test_native_robustness.py
-# <<<
 LINT_FOLDERS := src tests benchmarks
-LINT_PYTHON = $(filter-out $(LINT_SKIPPED),$(sort $(shell find $(LINT_FOLDERS) -name '*.py' -o -name '*.pyi')))
-LINT_CPP = $(filter-out $(LINT_SKIPPED),$(sort $(shell find $(LINT_FOLDERS) -name '*.cpp' -o -name '*.hpp' -o -name '*.h')))
+LINT_PYTHON = $(sort $(shell find $(LINT_FOLDERS) -name '*.py' -o -name '*.pyi'))
+LINT_CPP = $(sort $(shell find $(LINT_FOLDERS) -name '*.cpp' -o -name '*.hpp' -o -name '*.h'))
 
 lint: $(CHECKERS)
 	@echo "ruff check and ruff format --check: $(words $(LINT_PYTHON)) Python files"

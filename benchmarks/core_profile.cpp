@@ -31,9 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0.0;
@@ -129,9 +127,8 @@ int main(int argc, char** argv) {
     }
 
     const double fit = median(fit_seconds);
-    const double per_entry_sweep = sweeps > 0 && adjacency_entries > 0
-                                       ? fit * 1e9 / (static_cast<double>(sweeps) * adjacency_entries)
-                                       : 0.0;
+    const double per_entry_sweep =
+        sweeps > 0 && adjacency_entries > 0 ? fit * 1e9 / (static_cast<double>(sweeps) * adjacency_entries) : 0.0;
     const double per_edge = edge_count > 0 ? 1.0 / static_cast<double>(edge_count) : 0.0;
     const std::size_t package_bytes = package_peak - resident_at_start;
     std::printf(
@@ -141,8 +138,7 @@ int main(int argc, char** argv) {
         "\"model_bytes\": %zu, \"model_bytes_per_edge\": %.2f, \"peak_resident_to_arrays_bytes\": %zu, "
         "\"peak_resident_to_arrays_bytes_per_edge\": %.2f}\n",
         nodes, edge_count, adjacency_entries, pairs ? "pairs" : "int32 array", parallelism.threads,
-        median(construct_seconds), fit,
-        median(arrays_seconds), sweeps, per_entry_sweep, model_bytes, static_cast<double>(model_bytes) * per_edge,
-        package_bytes, static_cast<double>(package_bytes) * per_edge);
+        median(construct_seconds), fit, median(arrays_seconds), sweeps, per_entry_sweep, model_bytes,
+        static_cast<double>(model_bytes) * per_edge, package_bytes, static_cast<double>(package_bytes) * per_edge);
     return 0;
 }

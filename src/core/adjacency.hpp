@@ -77,9 +77,7 @@ public:
 
     // The number of lists (nodes).
     std::size_t size() const { return offsets_.size() - 1; }
-    NeighborList operator[](std::size_t u) const {
-        return {ids_.data() + offsets_[u], ids_.data() + offsets_[u + 1]};
-    }
+    NeighborList operator[](std::size_t u) const { return {ids_.data() + offsets_[u], ids_.data() + offsets_[u + 1]}; }
     std::uint64_t first_entry(std::size_t u) const { return offsets_[u]; }
     std::uint64_t end_entry(std::size_t u) const { return offsets_[u + 1]; }
     std::size_t length(std::size_t u) const { return static_cast<std::size_t>(offsets_[u + 1] - offsets_[u]); }
@@ -89,9 +87,7 @@ public:
     const UnsetVector<NodeId>& ids() const { return ids_; }
 
     // Heap bytes held.
-    std::size_t bytes() const {
-        return offsets_.capacity() * sizeof(std::uint64_t) + ids_.capacity() * sizeof(NodeId);
-    }
+    std::size_t bytes() const { return offsets_.capacity() * sizeof(std::uint64_t) + ids_.capacity() * sizeof(NodeId); }
 
 private:
     std::vector<std::uint64_t> offsets_;
@@ -139,9 +135,7 @@ public:
         : lists_(&lists), values_(std::move(values)) {}
 
     std::size_t size() const { return lists_->size(); }
-    SimilarityRow operator[](std::size_t u) const {
-        return {(*lists_)[u], values_.data() + lists_->first_entry(u)};
-    }
+    SimilarityRow operator[](std::size_t u) const { return {(*lists_)[u], values_.data() + lists_->first_entry(u)}; }
     // Aligned with the adjacency's entries.
     const UnsetVector<double>& values() const { return values_; }
     std::size_t bytes() const { return values_.capacity() * sizeof(double); }

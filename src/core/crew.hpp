@@ -92,7 +92,9 @@ private:
     }
 
     void work(unsigned member) noexcept {
-        { const std::lock_guard<std::mutex> settled(starting_); }
+        {
+            const std::lock_guard<std::mutex> settled(starting_);
+        }
         while (barrier_.arrive_and_wait(jitters_[member])) {
             invoke_(task_, member);
             if (!barrier_.arrive_and_wait(jitters_[member])) return;

@@ -62,8 +62,7 @@ namespace {
 // the smallest id among equals) becomes its parent when that similarity
 // beats the threshold and the neighbour precedes it. Each decision reads only
 // the model, so the nodes may be taken in any order, on any thread.
-void link_to_best_neighbours(const ZYRT_Core& model, std::vector<NodeId>& parent, std::size_t first,
-                             std::size_t end) {
+void link_to_best_neighbours(const ZYRT_Core& model, std::vector<NodeId>& parent, std::size_t first, std::size_t end) {
     const double* const similarities = model.similarity.values().data();
     for (std::size_t u = first; u < end; ++u) {
         const auto m = static_cast<NodeId>(u);

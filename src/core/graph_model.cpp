@@ -89,7 +89,8 @@ void check_sizes(NodeId n, const Edges& edges) {
 }
 
 [[noreturn]] void refuse_edge(std::size_t i, NodeId u, NodeId v, NodeId n) {
-    std::string message = "edge " + std::to_string(i) + " is (" + std::to_string(u) + ", " + std::to_string(v) + "), but ";
+    std::string message =
+        "edge " + std::to_string(i) + " is (" + std::to_string(u) + ", " + std::to_string(v) + "), but ";
     if (n == 0)
         message += "the graph has no nodes (n = 0)";
     else
@@ -265,7 +266,8 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
     // Each part's places and room ends take 8 bytes per node: no more parts
     // than keep them within 8 bytes per edge.
     const std::size_t parts_that_fit = nodes == 0 ? 1 : edges.size() / nodes;
-    const auto parts = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(crew.size(), parts_that_fit)));
+    const auto parts =
+        static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(crew.size(), parts_that_fit)));
     UnsetVector<NodeId> ids = parts == 1
                                   ? fill_lists_in_order(nodes, edges, offsets, pacer, block_size)
                                   : fill_lists_in_parts(nodes, edges, parts, offsets, crew, pacer, block_size, changed);
@@ -375,8 +377,8 @@ SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, co
 // The similarities of edges [begin, end) into out, found as sums_in_order
 // finds them; false, with out unfinished, where the edges were changed.
 template <typename Edges>
-bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const double* similarities,
-                       std::size_t begin, std::size_t end, double* out) {
+bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const double* similarities, std::size_t begin,
+                       std::size_t end, double* out) {
     std::uint64_t entries[kEdgeBlock];
     for (std::size_t block = begin; block < end; block += kEdgeBlock) {
         const std::size_t count = std::min(kEdgeBlock, end - block);

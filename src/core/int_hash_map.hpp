@@ -165,17 +165,13 @@ private:
         Value value;
     };
 
-    static std::uint64_t hash_of(Key key) {
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(key));
-    }
+    static std::uint64_t hash_of(Key key) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(key)); }
 
     std::size_t bucket_of(std::uint64_t hash) const {
         return static_cast<std::size_t>(hash < bucket_count_ ? hash : hash % bucket_count_);
     }
 
-    Link next_of(Link predecessor) const {
-        return predecessor == kAnchor ? front_ : entries_[predecessor].next;
-    }
+    Link next_of(Link predecessor) const { return predecessor == kAnchor ? front_ : entries_[predecessor].next; }
 
     void set_next(Link predecessor, Link entry) {
         if (predecessor == kAnchor)
@@ -228,8 +224,7 @@ private:
         Link current = front_;
         std::size_t current_bucket = bucket_of(entries_[current].hash);
         buckets_[current_bucket] = kAnchor;
-        for (Link following = entries_[current].next; following != kNone;
-             following = entries_[current].next) {
+        for (Link following = entries_[current].next; following != kNone; following = entries_[current].next) {
             const std::size_t bucket = bucket_of(entries_[following].hash);
             if (bucket == current_bucket) {
                 current = following;

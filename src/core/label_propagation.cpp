@@ -78,8 +78,7 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
     // members' tallies take a small share of the model's memory.
     const std::size_t entries = model.neighbors.entry_count();
     const std::size_t max_shared_list = std::max<std::size_t>(256, entries / (512 * std::size_t{members}));
-    const LevelSchedule schedule(model.neighbors, sweep_order, members, parallelism.min_level_nodes,
-                                 max_shared_list);
+    const LevelSchedule schedule(model.neighbors, sweep_order, members, parallelism.min_level_nodes, max_shared_list);
     std::vector<BoundedVoteTally> tallies(members, BoundedVoteTally(schedule.longest_shared_list()));
     std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
     // A sweep is shared when the last one read enough entries per step to
@@ -100,8 +99,8 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
                 for (const LevelSchedule::Step& step : schedule.steps()) {
                     if (step.shared) {
                         const auto [first, end] = schedule.part(step, member);
-                        mine.changed |= take_turns(nodes + first, end - first, in, labels, marks, tallies[member],
-                                                   mine.read);
+                        mine.changed |=
+                            take_turns(nodes + first, end - first, in, labels, marks, tallies[member], mine.read);
                     } else if (member == 0) {
                         mine.changed |= take_turns(nodes + step.first, step.end - step.first, in, labels, marks,
                                                    caller_tally, mine.read);
@@ -114,8 +113,8 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
                 }
             } else {
                 if (member == 0)
-                    mine.changed = take_turns(sweep_order.data(), sweep_order.size(), in, labels, marks, caller_tally,
-                                              mine.read);
+                    mine.changed =
+                        take_turns(sweep_order.data(), sweep_order.size(), in, labels, marks, caller_tally, mine.read);
                 if (!crew.sync(member)) return;
             }
             // Every member reads the same results, so all agree on what follows.
@@ -141,7 +140,8 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
 std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
                               const std::vector<NodeId>& sweep_order, std::int32_t max_iter, CheckpointPacer& pacer,
                               Crew& crew, const Parallelism& parallelism, std::size_t* shared_steps_run) {
-    const std::vector<double> weights = vote_weights(model.strength, crew, std::max<std::size_t>(1, parallelism.block_size));
+    const std::vector<double> weights =
+        vote_weights(model.strength, crew, std::max<std::size_t>(1, parallelism.block_size));
     const SweepInputs in{model.neighbors.offsets().data(), model.neighbors.ids().data(),
                          model.similarity.values().data(), weights.data()};
 
@@ -150,11 +150,10 @@ std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& label
     VoteTally tally(labels.size(), longest_list);
     PendingMarks marks(labels.size());
     std::size_t shared_steps = 0;
-    const std::int32_t sweeps =
-        crew.size() == 1
-            ? sweeps_in_order(in, sweep_order, labels.data(), marks, tally, max_iter, pacer)
-            : sweeps_by_level(model, in, sweep_order, labels.data(), marks, tally, max_iter, pacer, crew, parallelism,
-                              shared_steps);
+    const std::int32_t sweeps = crew.size() == 1
+                                    ? sweeps_in_order(in, sweep_order, labels.data(), marks, tally, max_iter, pacer)
+                                    : sweeps_by_level(model, in, sweep_order, labels.data(), marks, tally, max_iter,
+                                                      pacer, crew, parallelism, shared_steps);
     if (shared_steps_run != nullptr) *shared_steps_run = shared_steps;
     return sweeps;
 }

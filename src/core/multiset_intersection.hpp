@@ -83,8 +83,8 @@ inline std::int64_t common_bit_count_portable(const std::uint64_t* x, const std:
 #if defined(__x86_64__)
 #define ZYRT_HAS_POPCNT_VERSION 1
 __attribute__((target("popcnt"))) inline std::int64_t common_bit_count_popcnt(const std::uint64_t* x,
-                                                                               const std::uint64_t* y,
-                                                                               std::size_t count) {
+                                                                              const std::uint64_t* y,
+                                                                              std::size_t count) {
     std::int64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) total += __builtin_popcountll(x[i] & y[i]);
     return total;

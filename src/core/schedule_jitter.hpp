@@ -27,20 +27,15 @@ public:
 #ifdef ZYRT_SCHEDULE_JITTER
         const std::uint64_t draw = next();
         switch (draw % 64) {
-            case 0:
-                std::this_thread::sleep_for(std::chrono::microseconds(1 + (draw >> 8) % 200));
-                break;
+            case 0: std::this_thread::sleep_for(std::chrono::microseconds(1 + (draw >> 8) % 200)); break;
             case 1:
-            case 2:
-                std::this_thread::yield();
-                break;
+            case 2: std::this_thread::yield(); break;
             case 3:
             case 4:
             case 5:
                 for (std::uint64_t spin = (draw >> 8) % 4096; spin > 0; --spin) spin_sink_ = spin_sink_ + spin;
                 break;
-            default:
-                break;
+            default: break;
         }
 #endif
     }

@@ -67,7 +67,7 @@ private:
 // there, at the same time. So every entry is written by exactly one node's
 // turn, and nodes may take their turns on any thread in any order.
 void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const DenseListBits& dense, ListMarks& marks,
-                          double* similarities) {
+                   double* similarities) {
     // Beyond this ratio of lengths, finding u's few ids in v's long list costs
     // less than reading all of v's list.
     constexpr std::size_t kLongerRatio = 32;
@@ -99,8 +99,8 @@ void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const DenseListBits
             for (std::size_t i = at; i < run_end; ++i) row[i] = s;
             if (v > node) {
                 // v's list holds u as often as u's list holds v.
-                double* mirror = similarities + lists.first_entry(static_cast<std::size_t>(v)) +
-                                 position_in_list(other, node);
+                double* mirror =
+                    similarities + lists.first_entry(static_cast<std::size_t>(v)) + position_in_list(other, node);
                 for (std::size_t i = at; i < run_end; ++i) *mirror++ = s;
             }
         }

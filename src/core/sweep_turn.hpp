@@ -84,8 +84,7 @@ inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMa
     read += end - begin;
     NodeId winner = -1;
     switch (end - begin) {
-        case 0:
-            return false;
+        case 0: return false;
         case 1:  // the one neighbour's label, whatever its vote
             winner = labels[in.ids[begin]];
             break;

@@ -253,8 +253,8 @@ TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
     for (const int threads : kThreadCounts) {
         SCOPED_TRACE(threads);
         int phases = 0;
-        (void)ZYRT_Core(graph.n, Rows(graph.edges).array(graph.edges.size()), [&](double) { ++phases; },
-                        eager(threads));
+        (void)
+            ZYRT_Core(graph.n, Rows(graph.edges).array(graph.edges.size()), [&](double) { ++phases; }, eager(threads));
         // The last phase sums the similarities in input order, a pass over the edges.
         ASSERT_GE(phases, 4);
         for (const Edge& changed_to : {Edge(u, stranger), Edge(u, graph.n), Edge(-1, v), Edge(u, 1 << 30)}) {
@@ -341,30 +341,33 @@ TEST(Concurrency, ACheckpointThatThrowsStopsTheSharedWork) {
         EXPECT_GE(phases, 6);
         for (int stop_at = 1; stop_at <= phases; ++stop_at) {
             int call = 0;
-            EXPECT_THROW(ZYRT_Core(graph.n, rows.array(graph.edges.size()),
-                                   [&](double) {
-                                       if (++call == stop_at) throw Stop();
-                                   },
-                                   parallelism),
+            EXPECT_THROW(ZYRT_Core(
+                             graph.n, rows.array(graph.edges.size()),
+                             [&](double) {
+                                 if (++call == stop_at) throw Stop();
+                             },
+                             parallelism),
                          Stop);
         }
         for (int stop_at = 1; stop_at <= 4; ++stop_at) {
             int call = 0;
-            EXPECT_THROW(alone.fit_predict_arrays(50,
-                                                  [&] {
-                                                      if (++call == stop_at) throw Stop();
-                                                  },
-                                                  parallelism),
+            EXPECT_THROW(alone.fit_predict_arrays(
+                             50,
+                             [&] {
+                                 if (++call == stop_at) throw Stop();
+                             },
+                             parallelism),
                          Stop);
         }
         // The checkpoint within a sweep, between its levels.
         parallelism.block_size = 1;
         int level_calls = 0;
-        EXPECT_THROW(alone.fit_predict_arrays(50,
-                                              [&] {
-                                                  if (++level_calls == 3) throw Stop();
-                                              },
-                                              parallelism),
+        EXPECT_THROW(alone.fit_predict_arrays(
+                         50,
+                         [&] {
+                             if (++level_calls == 3) throw Stop();
+                         },
+                         parallelism),
                      Stop);
         expect_same_model(ZYRT_Core(graph.n, rows.array(graph.edges.size()), nullptr, parallelism), alone);
         EXPECT_EQ(model_checks::items(alone.fit_predict_arrays(50, nullptr, parallelism)), expected);

@@ -91,7 +91,8 @@ void expect_invariants(const ZYRT_Core& model) {
         ASSERT_EQ(model.similarity[u].size(), list.size());
         double sum = 0.0;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            EXPECT_TRUE(same_bits(model.similarity[u].at(i), merge_walk_similarity(model, static_cast<NodeId>(u), list[i])))
+            EXPECT_TRUE(
+                same_bits(model.similarity[u].at(i), merge_walk_similarity(model, static_cast<NodeId>(u), list[i])))
                 << u << " -> " << list[i];
             sum = sum + model.similarity[u].at(i);
         }
@@ -179,8 +180,7 @@ TEST(GraphModel, Triangle) {
     const ZYRT_Core model(3, {{0, 1}, {1, 2}, {0, 2}});
     expect_invariants(model);
     EXPECT_EQ(lists_of(model), Lists({{1, 2}, {0, 2}, {0, 1}}));
-    for (const auto& [u, v] : std::vector<Edge>{{0, 1}, {1, 2}, {0, 2}})
-        EXPECT_TRUE(same_bits(sim(model, u, v), 0.5));
+    for (const auto& [u, v] : std::vector<Edge>{{0, 1}, {1, 2}, {0, 2}}) EXPECT_TRUE(same_bits(sim(model, u, v), 0.5));
     for (const double s : model.strength) EXPECT_TRUE(same_bits(s, 1.0));
     EXPECT_TRUE(same_bits(model.similarity_threshold, 0.5));
 }
@@ -361,12 +361,8 @@ TEST(GraphModel, EdgeArraysAreRefusedWithThePairVectorsMessages) {
         std::vector<Edge> edges;
     };
     const std::vector<Case> cases = {
-        {0, {{0, 0}}},
-        {3, {{0, 1}, {1, 3}}},
-        {3, {{0, 1}, {1, 2}, {-1, 0}}},
-        {1, {{0, 2147483647}}},
-        {-1, {{0, 1}}},
-        {std::numeric_limits<NodeId>::min(), {}},
+        {0, {{0, 0}}},          {3, {{0, 1}, {1, 3}}}, {3, {{0, 1}, {1, 2}, {-1, 0}}},
+        {1, {{0, 2147483647}}}, {-1, {{0, 1}}},        {std::numeric_limits<NodeId>::min(), {}},
     };
     auto refusal = [](auto build) -> std::string {
         try {
@@ -387,7 +383,8 @@ TEST(GraphModel, EdgeArraysAreRefusedWithThePairVectorsMessages) {
         rows.resize(rows.size() + 2);  // a valid pointer even for no edges
         const std::string expected = refusal([&] { ZYRT_Core model(c.n, c.edges); });
         EXPECT_NE(expected, "accepted");
-        EXPECT_EQ(refusal([&] { ZYRT_Core model(c.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, c.edges.size(), 2)); }),
+        EXPECT_EQ(refusal(
+                      [&] { ZYRT_Core model(c.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, c.edges.size(), 2)); }),
                   expected);
     }
 }
@@ -437,11 +434,12 @@ TEST(GraphModel, CheckpointHearsTheShareDoneAndMayStopConstruction) {
         const int calls = threads == 1 ? static_cast<int>(shares.size()) : 7;
         for (int stop_at = 1; stop_at <= calls; ++stop_at) {
             int call = 0;
-            EXPECT_THROW(ZYRT_Core(30000, array,
-                                   [&](double) {
-                                       if (++call == stop_at) throw Stop();
-                                   },
-                                   parallelism),
+            EXPECT_THROW(ZYRT_Core(
+                             30000, array,
+                             [&](double) {
+                                 if (++call == stop_at) throw Stop();
+                             },
+                             parallelism),
                          Stop)
                 << "stop at call " << stop_at << " on " << threads << " threads";
             EXPECT_EQ(call, stop_at);

@@ -30,8 +30,7 @@ IntHashMap<std::int32_t> filled(const Keys& keys) {
 // The growth sequence: 2, then the smallest prime not less than 2c + 1.
 std::vector<std::uint64_t> bucket_counts(std::size_t how_many) {
     std::vector<std::uint64_t> counts = {2};
-    while (counts.size() < how_many)
-        counts.push_back(zyrt::smallest_prime_at_least(2 * counts.back() + 1));
+    while (counts.size() < how_many) counts.push_back(zyrt::smallest_prime_at_least(2 * counts.back() + 1));
     return counts;
 }
 

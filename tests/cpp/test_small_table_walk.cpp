@@ -65,8 +65,8 @@ TEST(SmallTableWalk, EveryArrangementOfUpToSixKeysFromASmallRange) {
             ++checked;
         });
     }
-    EXPECT_EQ(checked, 14u + 14 * 13 + 14 * 13 * 12 + 14 * 13 * 12 * 11 + 14 * 13 * 12 * 11 * 10 +
-                           14u * 13 * 12 * 11 * 10 * 9);
+    EXPECT_EQ(checked,
+              14u + 14 * 13 + 14 * 13 * 12 + 14 * 13 * 12 * 11 + 14 * 13 * 12 * 11 * 10 + 14u * 13 * 12 * 11 * 10 * 9);
 }
 
 TEST(SmallTableWalk, RandomSequencesUpToTheLimit) {
@@ -79,7 +79,9 @@ TEST(SmallTableWalk, RandomSequencesUpToTheLimit) {
         std::uniform_int_distribution<std::int32_t> draw(round % 5 == 0 ? -span : 0, span);
         Keys keys;
         while (keys.size() < length) {
-            const std::int32_t key = round % 7 == 0 && keys.size() % 4 == 1 ? -2147483647 - 1 + static_cast<std::int32_t>(keys.size()) : draw(random);
+            const std::int32_t key = round % 7 == 0 && keys.size() % 4 == 1
+                                         ? -2147483647 - 1 + static_cast<std::int32_t>(keys.size())
+                                         : draw(random);
             if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
         }
         ASSERT_EQ(simulated_walk(keys), map_walk(keys)) << ::testing::PrintToString(keys);

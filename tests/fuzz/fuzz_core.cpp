@@ -275,8 +275,7 @@ void check_result(const Input& input) {
     const ZYRT_Core mirrored(input.n, reversed);
     require(walk(mirrored.fit_predict(input.max_iter)) == result, "reversing the pairs changed the result");
 
-    if (input.max_iter <= 0)
-        require(walk(model.fit_predict(0)) == result, "a negative max_iter differs from 0");
+    if (input.max_iter <= 0) require(walk(model.fit_predict(0)) == result, "a negative max_iter differs from 0");
 
     // The same on two threads, every size below which work is not shared set
     // as low as it goes: the same model and the same result. Only for one

@@ -10,7 +10,7 @@ import sys
 
 # The graph shapes the Python tests use, so both suites start from the same ones.
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
-from graph_shapes import TWO_TRIANGLES, ring_of_cliques  # noqa: E402
+from graph_shapes import TWO_TRIANGLES, ring_of_cliques
 
 WIDTH_CODES = {1: 0, 2: 1, 4: 2}
 FORMATS = {1: "<b", 2: "<h", 4: "<i"}

@@ -17,7 +17,7 @@ THREADS = (1, 2, 3, 8)
 
 
 def items(order, community):
-    return list(zip(order.tolist(), community[order].tolist()))
+    return list(zip(order.tolist(), community[order].tolist(), strict=True))
 
 
 def assert_same_as_core(n, edges, threads=THREADS, max_iters=MAX_ITERS):
@@ -46,6 +46,7 @@ def test_generated_families_give_the_core_modules_items(family):
 # Graphs large enough for the work to be shared between threads as it is
 # by default (small graphs run on one thread whatever is asked for).
 
+
 def planted_multigraph(rng):
     """Groups of 30 nodes with most pairs inside one, 1% self-loops, and 5%
     of the pairs repeated."""
@@ -64,8 +65,12 @@ def grid_among_isolated(rng):
     """A 300 x 300 grid (ties everywhere) on ids scattered among 20,000 isolated nodes."""
     side = 300
     ids = np.arange(side * side).reshape(side, side)
-    edges = np.concatenate((np.column_stack((ids[:, :-1].ravel(), ids[:, 1:].ravel())),
-                            np.column_stack((ids[:-1, :].ravel(), ids[1:, :].ravel()))))
+    edges = np.concatenate(
+        (
+            np.column_stack((ids[:, :-1].ravel(), ids[:, 1:].ravel())),
+            np.column_stack((ids[:-1, :].ravel(), ids[1:, :].ravel())),
+        )
+    )
     scattered = rng.permutation(side * side + 20_000)
     return side * side + 20_000, scattered[edges]
 
@@ -144,16 +149,19 @@ EDGES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3), (5, 5), (0, 1)]
 def test_every_integer_form_gives_the_same_result(make):
     expected = list(_zyrt_core.ZYRT_Core(6, EDGES).fit_predict().items())
     order, community = _native.Model(6, *make(np.array(EDGES))).detect(50)
-    assert list(zip(order.tolist(), community[order].tolist())) == expected
+    assert items(order, community) == expected
+
+
+OUT_OF_RANGE = r"^edge 1 is \(1, 3\), but node ids must lie in 0 \.\. 2 \(n = 3\)$"
 
 
 @pytest.mark.parametrize(
-    "n, arrays, error, message",
+    ("n", "arrays", "error", "message"),
     [
-        (3, (np.array([[0, 1], [1, 3]]),), ValueError, r"^edge 1 is \(1, 3\), but node ids must lie in 0 \.\. 2 \(n = 3\)$"),
+        (3, (np.array([[0, 1], [1, 3]]),), ValueError, OUT_OF_RANGE),
         # int32 in C order is read in place, and refused alike
-        (3, (np.array([[0, 1], [1, 3]], np.int32),), ValueError, r"^edge 1 is \(1, 3\), but node ids must lie in 0 \.\. 2 \(n = 3\)$"),
-        (3, (np.array([0, -1], np.int32), np.array([1, 2], np.int32)), ValueError, r"^edge 1 is \(-1, 2\), but node ids"),
+        (3, (np.array([[0, 1], [1, 3]], np.int32),), ValueError, OUT_OF_RANGE),
+        (3, (np.array([0, -1], np.int32), np.array([1, 2], np.int32)), ValueError, r"^edge 1 is \(-1, 2\), but node"),
         (3, (np.array([[0, -1]], dtype=np.int8),), ValueError, r"^edge 0 is \(0, -1\), but node ids"),
         (3, (np.array([[0, 2**40]]),), ValueError, r"^edge 0 is \(0, 1099511627776\), but node ids"),
         (3, (np.array([[2**64 - 1, 0]], dtype=np.uint64),), ValueError, r"^edge 0 is \(18446744073709551615, 0\)"),

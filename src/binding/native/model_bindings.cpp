@@ -58,7 +58,8 @@ std::vector<std::int32_t> ids_of(const py::array& first, const py::array& second
     if (first.dtype().byteorder() == '>' || first.dtype().byteorder() == '<') {
         // Not in this machine's byte order ('=' or '|' when it is): numpy turns it.
         const py::object native = first.dtype().attr("newbyteorder")("=");
-        return ids_of(first.attr("astype")(native).cast<py::array>(), second.attr("astype")(native).cast<py::array>(), n);
+        return ids_of(first.attr("astype")(native).cast<py::array>(), second.attr("astype")(native).cast<py::array>(),
+                      n);
     }
     const py::dtype dtype = first.dtype();
     const char kind = dtype.kind();
