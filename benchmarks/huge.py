@@ -42,7 +42,9 @@ def main() -> int:
         found = zyrt.detect(edges)
         seconds = time.perf_counter() - started
         stage("detected")
-        count = len(found.communities)
+        # The count as users read it; found.communities would build a set per
+        # community, per-node objects this run is meant to do without.
+        count = len(found)
     elif args.way == "native-int32":
         import numpy as np
 

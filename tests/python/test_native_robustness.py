@@ -5,12 +5,10 @@ int32 edge array (read in place) that another thread changes during
 construction gives a graph or a ValueError, never a crash. Each case runs in
 a child interpreter."""
 
-import subprocess
-import sys
-import textwrap
+import child_interpreter
 
 CHILD_PRELUDE = """
-import os, resource, signal, threading, time
+import os, signal, threading, time
 import numpy as np
 from zyrt import _native
 
@@ -42,24 +40,11 @@ def seconds_until_interrupted(work, after):
     finally:
         timer.cancel()
     raise AssertionError("the work ended before the signal")
-
-def address_space():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[0]) * resource.getpagesize()
-
-def limit_to(headroom):
-    resource.setrlimit(resource.RLIMIT_AS, (address_space() + headroom, resource.RLIM_INFINITY))
-
-def unlimit():
-    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 """
 
 
 def run_child(body):
-    script = CHILD_PRELUDE + textwrap.dedent(body)
-    child = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
-    assert child.returncode == 0, f"child ended with {child.returncode}:\n{child.stderr}"
-    return child.stdout
+    return child_interpreter.run_child(CHILD_PRELUDE, body)
 
 
 def test_ctrl_c_stops_construction_and_detection_soon():

@@ -5,14 +5,13 @@ Tests that need an address-space limit run in a child interpreter, so that the
 limit (and any damage) stays there."""
 
 import json
-import subprocess
 import sys
-import textwrap
 import threading
 import weakref
 
 import pytest
 
+import child_interpreter
 from _zyrt_core import ZYRT_Core
 from graph_shapes import TWO_TRIANGLES, ring_of_cliques
 
@@ -153,21 +152,10 @@ def test_hostile_max_iter_is_refused_and_the_instance_stays_usable(max_iter):
 # --- Memory exhaustion, in a child interpreter with an address-space limit ----
 
 CHILD_PRELUDE = """
-import resource
 from _zyrt_core import ZYRT_Core
 
 TWO_TRIANGLES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3)]
 TWO_TRIANGLES_ITEMS = [(5, 1), (4, 1), (3, 1), (2, 0), (1, 0), (0, 0)]
-
-def address_space():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[0]) * resource.getpagesize()
-
-def limit_to(headroom):
-    resource.setrlimit(resource.RLIMIT_AS, (address_space() + headroom, resource.RLIM_INFINITY))
-
-def unlimit():
-    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
 def refused_for_memory(n, edges):
     core = ZYRT_Core.__new__(ZYRT_Core)
@@ -190,11 +178,7 @@ def small_call_works():
 
 
 def run_child(body):
-    """Runs the prelude and `body` in a fresh interpreter; returns its stdout."""
-    script = CHILD_PRELUDE + textwrap.dedent(body)
-    child = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
-    assert child.returncode == 0, f"child ended with {child.returncode}:\n{child.stderr}"
-    return child.stdout
+    return child_interpreter.run_child(CHILD_PRELUDE, body)
 
 
 def test_construction_too_large_for_the_address_space_raises_memory_error():
