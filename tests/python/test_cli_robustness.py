@@ -231,7 +231,7 @@ def run_unprivileged(arguments, cwd):
     its privileges, then runs the command."""
     script = (
         "import os, sys\n"
-        "import matplotlib.backend_bases, zyrt.cli, zyrt.command\n"
+        "import matplotlib.backend_bases, zyrt.cli, zyrt.command, zyrt.plot\n"
         f"os.setgroups([]); os.setgid({UNPRIVILEGED}); os.setuid({UNPRIVILEGED})\n"
         "sys.exit(zyrt.cli.main(sys.argv[1:]))\n"
     )
