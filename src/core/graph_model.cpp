@@ -22,6 +22,7 @@
 
 #include "checkpoint.hpp"
 #include "crew.hpp"
+#include "edge_refusal.hpp"
 #include "prefetch.hpp"
 #include "shared_blocks.hpp"
 #include "similarity_pass.hpp"
@@ -89,13 +90,7 @@ void check_sizes(NodeId n, const Edges& edges) {
 }
 
 [[noreturn]] void refuse_edge(std::size_t i, NodeId u, NodeId v, NodeId n) {
-    std::string message =
-        "edge " + std::to_string(i) + " is (" + std::to_string(u) + ", " + std::to_string(v) + "), but ";
-    if (n == 0)
-        message += "the graph has no nodes (n = 0)";
-    else
-        message += "node ids must lie in 0 .. " + std::to_string(n - 1) + " (n = " + std::to_string(n) + ")";
-    throw std::invalid_argument(message);
+    throw std::invalid_argument(edge_refusal(std::to_string(i), std::to_string(u), std::to_string(v), n));
 }
 
 // The first edge (in input order) with an endpoint outside 0 .. n - 1 is

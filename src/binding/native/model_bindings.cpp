@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "edge_refusal.hpp"
 #include "python_support.hpp"
 #include "zyrt_core.hpp"
 
@@ -21,15 +22,6 @@ namespace py = pybind11;
 namespace zyrt::binding {
 
 namespace {
-
-[[noreturn]] void refuse_endpoint(py::ssize_t edge, const std::string& u, const std::string& v, NodeId n) {
-    std::string message = "edge " + std::to_string(edge) + " is (" + u + ", " + v + "), but ";
-    if (n == 0)
-        message += "the graph has no nodes (n = 0)";
-    else
-        message += "node ids must lie in 0 .. " + std::to_string(n - 1) + " (n = " + std::to_string(n) + ")";
-    throw py::value_error(message);
-}
 
 // The ends of every edge, u0, v0, u1, v1, ..., as int32, each checked to lie
 // in 0 .. n - 1 (so a value beyond int32 is refused, never wrapped).
@@ -47,7 +39,8 @@ std::vector<std::int32_t> checked_ids(const py::array& first, const py::array& s
         // Compared as T, so that no conversion can bring a wide value into range.
         const bool a_in = !(a < T{0}) && a < static_cast<T>(n);
         const bool b_in = !(b < T{0}) && b < static_cast<T>(n);
-        if (!a_in || !b_in) refuse_endpoint(i, std::to_string(a), std::to_string(b), n);
+        if (!a_in || !b_in)
+            throw py::value_error(edge_refusal(std::to_string(i), std::to_string(a), std::to_string(b), n));
         ids[2 * static_cast<std::size_t>(i)] = static_cast<std::int32_t>(a);
         ids[2 * static_cast<std::size_t>(i) + 1] = static_cast<std::int32_t>(b);
     }
