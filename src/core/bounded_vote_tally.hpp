@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "int_hash_map.hpp"
-#include "small_table_walk.hpp"
+#include "vote_tally.hpp"
 
 namespace zyrt {
 
@@ -105,13 +105,7 @@ private:
             while (slots_[at].label != label) at = (at + 1) & mask_;
             return slots_[at].total == top_total;
         };
-        if (voted_count_ <= SmallTableWalk::kMaxKeys)
-            return SmallTableWalk::first_picked(first_label_.data(), voted_count_, holds_top);
-        walk_order_.clear();  // walks exactly like a new table, in the memory reserved
-        for (std::size_t i = 0; i < voted_count_; ++i) walk_order_.find_or_insert(first_label_[i]);
-        for (const auto& entry : walk_order_)
-            if (holds_top(entry.first)) return entry.first;
-        return -1;  // unreachable: some label holds the top total
+        return first_in_walk_order(first_label_.data(), voted_count_, holds_top, walk_order_);
     }
 
     std::vector<Slot> slots_;

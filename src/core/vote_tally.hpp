@@ -15,12 +15,28 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "int_hash_map.hpp"
 #include "small_table_walk.hpp"
 
 namespace zyrt {
+
+// Among labels[0 .. count), the labels voted in order of their first vote,
+// the first that holds_top accepts in the walk of an IntHashMap<double>
+// filled in that order: from SmallTableWalk for a few labels, else from
+// `scratch` (cleared, so it walks like a new table, in its memory reserved).
+template <typename HoldsTop>
+std::int32_t first_in_walk_order(const std::int32_t* labels, std::size_t count, const HoldsTop& holds_top,
+                                 IntHashMap<double>& scratch) {
+    if (count <= SmallTableWalk::kMaxKeys) return SmallTableWalk::first_picked(labels, count, holds_top);
+    scratch.clear();
+    for (std::size_t i = 0; i < count; ++i) scratch.find_or_insert(labels[i]);
+    for (const auto& entry : scratch)
+        if (holds_top(entry.first)) return entry.first;
+    return -1;  // unreachable: some label holds the top total
+}
 
 class VoteTally {
 public:
@@ -74,13 +90,7 @@ public:
 private:
     Label first_in_walk_order_with(double top_total) {
         const auto holds_top = [&](Label label) { return totals_[label] == top_total; };
-        if (voted_count_ <= SmallTableWalk::kMaxKeys)
-            return SmallTableWalk::first_picked(first_voted_.data(), voted_count_, holds_top);
-        walk_order_.clear();  // walks exactly like a new table
-        for (std::size_t i = 0; i < voted_count_; ++i) walk_order_.find_or_insert(first_voted_[i]);
-        for (const auto& entry : walk_order_)
-            if (holds_top(entry.first)) return entry.first;
-        return -1;  // unreachable: some label holds the top total
+        return first_in_walk_order(first_voted_.data(), voted_count_, holds_top, walk_order_);
     }
 
     std::vector<double> totals_;
