@@ -5,10 +5,10 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <vector>
 
+#include "exception_state.hpp"
 #include "zyrt_core.hpp"
 
 namespace py = pybind11;
@@ -35,17 +35,6 @@ namespace py = pybind11;
 
 namespace {
 
-// The C++ runtime allocates a thread's exception state on the first throw in
-// that thread, and ends the process ("cannot allocate memory for thread-local
-// data") when that allocation fails, as it does when the throw is bad_alloc.
-// Asking for the state allocates it: done on entry, before the large
-// allocations, an exhausted memory ends in MemoryError instead.
-// (The volatile keeps the call: the library declares it pure.)
-void prepare_exception_state() noexcept {
-    volatile const int in_flight = std::uncaught_exceptions();
-    static_cast<void>(in_flight);
-}
-
 // The model of an instance whose __init__ completed. pybind11 would hand a
 // method of an instance made by __new__ alone (or whose constructor threw) a
 // pointer to uninitialised memory, so self is converted through this instead.
@@ -62,7 +51,7 @@ struct type_caster<BuiltModel> {
     PYBIND11_TYPE_CASTER(BuiltModel, type_caster_base<zyrt::ZYRT_Core>::name);
 
     bool load(handle source, bool /*convert*/) {
-        prepare_exception_state();  // before detection allocates, in this thread
+        zyrt::prepare_exception_state();  // before detection allocates, in this thread
         if (!isinstance<zyrt::ZYRT_Core>(source)) return false;
         auto* instance = reinterpret_cast<detail::instance*>(source.ptr());
         const value_and_holder slot = instance->get_value_and_holder(get_type_info(typeid(zyrt::ZYRT_Core)));
@@ -78,7 +67,7 @@ struct type_caster<BuiltModel> {
 template <>
 struct type_caster<std::vector<zyrt::Edge>> : list_caster<std::vector<zyrt::Edge>, zyrt::Edge> {
     bool load(handle source, bool convert) {
-        prepare_exception_state();
+        zyrt::prepare_exception_state();
         return list_caster::load(source, convert);
     }
 };

@@ -1,17 +1,18 @@
 #pragma once
 
 // Helpers shared by the parts of zyrt._native: arrays that own native
-// vectors, the thread's exception state, and checks for Ctrl-C (which also
-// pass on a stage's progress).
+// vectors and checks for Ctrl-C (which also pass on a stage's progress); and,
+// for every entry point, prepare_exception_state.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <chrono>
-#include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "exception_state.hpp"
 
 namespace zyrt::binding {
 
@@ -30,16 +31,6 @@ template <typename T>
 pybind11::array_t<T> owning_array(std::vector<T>&& values) {
     const auto size = static_cast<pybind11::ssize_t>(values.size());
     return owning_array(std::move(values), {size});
-}
-
-// The C++ runtime allocates a thread's exception state on its first throw,
-// and ends the process when that allocation fails, as it does when the throw
-// is bad_alloc. Asking for the state allocates it: done on entry, before the
-// large allocations, an exhausted memory ends in MemoryError instead.
-// (The volatile keeps the call: the library declares it pure.)
-inline void prepare_exception_state() noexcept {
-    volatile const int in_flight = std::uncaught_exceptions();
-    static_cast<void>(in_flight);
 }
 
 // Raises a pending KeyboardInterrupt (or whatever a signal handler raised)
