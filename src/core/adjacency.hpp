@@ -2,18 +2,25 @@
 
 // The graph model's adjacency in compressed form, and read-only views of it.
 //
-// AdjacencyLists holds every node's neighbour list in one array:
+// AdjacencyLists holds every node's neighbour list in one array, each
+// neighbour once, with the number of times it occurs among the node's edge
+// ends (a pair given k times, or a self-loop's two ends, make k or 2 copies):
 //  - offsets has node_count + 1 entries, offsets[0] == 0, never decreasing;
 //    node u's list is ids[offsets[u] .. offsets[u + 1]), its entries.
-//  - Each list ascends; equal ids (repeated edges, a self-loop's two ends)
-//    stand next to each other.
+//  - Each list strictly ascends: one entry per distinct neighbour.
+//  - copies[i] (at least 1) is the number of copies of entry i. When every
+//    entry has one copy (no list repeats an id), copies is empty.
+//  - A node's degree, its number of edge ends, is the sum of its entries'
+//    copies. Everything computed from the list as a multiset walks the
+//    entries in order and repeats each entry's step once per copy, so it
+//    gives what a walk over every copy would.
 //  - An entry's position in ids is the entry's index in every array aligned
 //    with the adjacency, such as the similarity of each entry.
 //
 // SimilarityRows holds one double per entry, aligned with the lists it was
 // made for, and reads it by position or by neighbour id (a search of the
-// sorted list). DegreeView reads each list's length from the offsets. Both
-// refer to their AdjacencyLists, which must outlive them and stay in place.
+// sorted list). DegreeView reads each node's degree. Both refer to their
+// AdjacencyLists, which must outlive them and stay in place.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,11 +76,15 @@ inline std::size_t position_in_list(NeighborList list, NodeId v) {
     return static_cast<std::size_t>(base - list.begin()) + (*base < v ? 1 : 0);
 }
 
+using CopyCount = std::uint32_t;
+
 class AdjacencyLists {
 public:
     AdjacencyLists() : offsets_(1, 0) {}
-    AdjacencyLists(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids)
-        : offsets_(std::move(offsets)), ids_(std::move(ids)) {}
+    // copies: one count per id, or none when every entry has one copy.
+    AdjacencyLists(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids,
+                   UnsetVector<CopyCount> copies = UnsetVector<CopyCount>())
+        : offsets_(std::move(offsets)), ids_(std::move(ids)), copies_(std::move(copies)) {}
 
     // The number of lists (nodes).
     std::size_t size() const { return offsets_.size() - 1; }
@@ -86,20 +97,37 @@ public:
     const std::vector<std::uint64_t>& offsets() const { return offsets_; }
     const UnsetVector<NodeId>& ids() const { return ids_; }
 
+    // Whether some entry has more than one copy; if not, copies() is empty.
+    bool has_copies() const { return !copies_.empty(); }
+    const UnsetVector<CopyCount>& copies() const { return copies_; }
+    CopyCount copies_of(std::uint64_t entry) const { return copies_.empty() ? 1 : copies_[entry]; }
+
+    // The number of edge ends at u: the sum of its entries' copies.
+    std::uint64_t degree(std::size_t u) const {
+        if (copies_.empty()) return length(u);
+        std::uint64_t sum = 0;
+        for (std::uint64_t i = offsets_[u]; i < offsets_[u + 1]; ++i) sum += copies_[i];
+        return sum;
+    }
+
     // Heap bytes held.
-    std::size_t bytes() const { return offsets_.capacity() * sizeof(std::uint64_t) + ids_.capacity() * sizeof(NodeId); }
+    std::size_t bytes() const {
+        return offsets_.capacity() * sizeof(std::uint64_t) + ids_.capacity() * sizeof(NodeId) +
+               copies_.capacity() * sizeof(CopyCount);
+    }
 
 private:
     std::vector<std::uint64_t> offsets_;
     UnsetVector<NodeId> ids_;
+    UnsetVector<CopyCount> copies_;
 };
 
-// Every list's length, as a 32-bit count (construction refuses longer lists).
+// Every node's degree, as a 32-bit count (construction refuses larger ones).
 class DegreeView {
 public:
     explicit DegreeView(const AdjacencyLists& lists) : lists_(&lists) {}
     std::size_t size() const { return lists_->size(); }
-    std::int32_t operator[](std::size_t u) const { return static_cast<std::int32_t>(lists_->length(u)); }
+    std::int32_t operator[](std::size_t u) const { return static_cast<std::int32_t>(lists_->degree(u)); }
 
 private:
     const AdjacencyLists* lists_;

@@ -252,7 +252,35 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
     return ids;
 }
 
-// Every edge end at its node, each list sorted.
+// Each sorted list's runs of equal ids become one entry each, with the run's
+// length as its copies; new_offsets holds the distinct counts on entry
+// (new_offsets[u + 1] for node u) and their running sums on return.
+AdjacencyLists runs_of(const std::vector<std::uint64_t>& offsets, const UnsetVector<NodeId>& ids,
+                       std::vector<std::uint64_t>& new_offsets, Crew& crew, BuildPacer& pacer, std::size_t block_size) {
+    const std::size_t nodes = offsets.size() - 1;
+    for (std::size_t u = 0; u < nodes; ++u) new_offsets[u + 1] += new_offsets[u];
+    UnsetVector<NodeId> distinct(new_offsets[nodes]);
+    UnsetVector<CopyCount> copies(new_offsets[nodes]);
+    const NodeBlocks blocks(offsets, block_size);
+    share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
+        for (std::size_t u = first; u < end; ++u) {
+            std::uint64_t to = new_offsets[u];
+            for (std::uint64_t i = offsets[u]; i < offsets[u + 1];) {
+                std::uint64_t run_end = i + 1;
+                while (run_end < offsets[u + 1] && ids[run_end] == ids[i]) ++run_end;
+                distinct[to] = ids[i];
+                copies[to] = static_cast<CopyCount>(run_end - i);
+                ++to;
+                i = run_end;
+            }
+        }
+        return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
+    });
+    return AdjacencyLists(std::move(new_offsets), std::move(distinct), std::move(copies));
+}
+
+// Every edge end at its node: each list sorted, its equal ids one entry with
+// their number of copies.
 template <typename Edges>
 AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer, std::size_t block_size,
                                 ChangedEdges& changed) {
@@ -275,16 +303,33 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
             throw std::length_error("vector");
     }
 
+    // Each list sorted, and its distinct ids counted into distinct_offsets[u + 1].
     const NodeBlocks blocks(offsets, block_size);
+    std::vector<std::uint64_t> distinct_offsets(nodes + 1, 0);
+    std::atomic<bool> repeats{false};
     pacer.begin_phase(BuildPhase::kListSort, blocks.units());
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
-        for (std::size_t u = first; u < end; ++u)
-            std::sort(ids.begin() + static_cast<std::ptrdiff_t>(offsets[u]),
-                      ids.begin() + static_cast<std::ptrdiff_t>(offsets[u + 1]));
+        bool repeats_seen = false;
+        for (std::size_t u = first; u < end; ++u) {
+            NodeId* const begin = ids.data() + offsets[u];
+            NodeId* const stop = ids.data() + offsets[u + 1];
+            std::sort(begin, stop);
+            std::uint64_t distinct = begin == stop ? 0 : 1;
+            for (const NodeId* at = begin + 1; at < stop; ++at) distinct += at[0] != at[-1];
+            distinct_offsets[u + 1] = distinct;
+            repeats_seen |= distinct != offsets[u + 1] - offsets[u];
+        }
+        if (repeats_seen) repeats.store(true, std::memory_order_relaxed);
         return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
     });
     pacer.end_phase();
-    return AdjacencyLists(std::move(offsets), std::move(ids));
+
+    pacer.begin_phase(BuildPhase::kListRuns, blocks.units());
+    AdjacencyLists lists = repeats.load(std::memory_order_relaxed)
+                               ? runs_of(offsets, ids, distinct_offsets, crew, pacer, block_size)
+                               : AdjacencyLists(std::move(offsets), std::move(ids));
+    pacer.end_phase();
+    return lists;
 }
 
 // The list searched for an edge: the shorter of its two ends'.

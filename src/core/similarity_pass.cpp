@@ -38,19 +38,14 @@ ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, NodeI
     }
 }
 
-// The ids of the list taken now, as bits, when it holds no id twice (else
-// the lists are merged). The bits of all nodes take one bit per node, so they
-// stay in a near cache where a count per node would not.
+// The ids of the list taken now, as bits. The bits of all nodes take one bit
+// per node, so they stay in a near cache where a count per node would not.
 class ListMarks {
 public:
     explicit ListMarks(std::size_t nodes) : bits_(nodes / 64 + 1, 0) {}
 
-    // Returns false, marking nothing, when the list repeats an id.
-    bool mark(NeighborList list) {
-        for (std::size_t i = 1; i < list.size(); ++i)
-            if (list[i] == list[i - 1]) return false;
+    void mark(NeighborList list) {
         for (const NodeId id : list) bits_[static_cast<std::size_t>(id) / 64] |= bit(id);
-        return true;
     }
     void unmark(NeighborList list) {
         for (const NodeId id : list) bits_[static_cast<std::size_t>(id) / 64] = 0;
@@ -62,51 +57,81 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
-// A pair is taken at its smaller end u: u's entries towards v >= u are
-// written front to back, and u's run in v's list, found by its position
-// there, at the same time. So every entry is written by exactly one node's
-// turn, and nodes may take their turns on any thread in any order.
-void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const DenseListBits& dense, ListMarks& marks,
-                   double* similarities) {
+// Every node's degree (the sum of its entries' copies) and whether some
+// entry of its list has several copies; without copies, its list's length.
+class NodeDegrees {
+public:
+    NodeDegrees(const AdjacencyLists& lists, Crew& crew, std::size_t block_size) : lists_(lists) {
+        if (!lists.has_copies()) return;
+        degrees_.resize(lists.size());
+        Unpaced unpaced;
+        share_blocks(crew, lists.size(), block_size, unpaced, [&](std::size_t begin, std::size_t end, unsigned) {
+            for (std::size_t u = begin; u < end; ++u) degrees_[u] = static_cast<std::uint32_t>(lists.degree(u));
+            return std::size_t{0};
+        });
+    }
+
+    std::uint64_t of(NodeId u) const {
+        return degrees_.empty() ? lists_.length(static_cast<std::size_t>(u)) : degrees_[static_cast<std::size_t>(u)];
+    }
+    bool repeats(NodeId u) const {
+        return !degrees_.empty() && degrees_[static_cast<std::size_t>(u)] != lists_.length(static_cast<std::size_t>(u));
+    }
+    const std::uint32_t* data() const { return degrees_.data(); }
+
+private:
+    const AdjacencyLists& lists_;
+    UnsetVector<std::uint32_t> degrees_;  // empty without copies
+};
+
+// The common-neighbour count of node u's list (marked) and node v's.
+std::int32_t common_neighbours(const AdjacencyLists& lists, NodeId u, NodeId v, const NodeDegrees& degrees,
+                               const DenseListBits& dense, const ListMarks& marks) {
     // Beyond this ratio of lengths, finding u's few ids in v's long list costs
     // less than reading all of v's list.
     constexpr std::size_t kLongerRatio = 32;
+    const NeighborList list = lists[static_cast<std::size_t>(u)];
+    const NeighborList other = lists[static_cast<std::size_t>(v)];
+    if (!(degrees.repeats(u) && degrees.repeats(v))) {
+        // Shared ids count once each.
+        if (dense.has(u) && dense.has(v)) return dense.intersection_size(u, v);
+        if (other.size() > kLongerRatio * list.size())
+            return galloping_intersection_size(list, OneCopyEach{}, other, OneCopyEach{});
+        return bit_marked_intersection_size(marks.bits(), other);
+    }
+    const CopyCount* const copies_u = lists.copies().data() + lists.first_entry(static_cast<std::size_t>(u));
+    const CopyCount* const copies_v = lists.copies().data() + lists.first_entry(static_cast<std::size_t>(v));
+    if (other.size() > kLongerRatio * list.size())
+        return galloping_intersection_size(list, CountedCopies{copies_u}, other, CountedCopies{copies_v});
+    return bit_marked_intersection_size(marks.bits(), list, copies_u, other, copies_v);
+}
+
+// A pair is taken at its smaller end u: u's entries towards v >= u are
+// written front to back, and u's entry in v's list, found by its position
+// there, at the same time. So every entry is written by exactly one node's
+// turn, and nodes may take their turns on any thread in any order.
+void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const NodeDegrees& degrees, const DenseListBits& dense,
+                   ListMarks& marks, double* similarities) {
     const NeighborList list = lists[static_cast<std::size_t>(node)];
     const std::uint64_t base = lists.first_entry(static_cast<std::size_t>(node));
     double* const row = similarities + base;
-    const bool u_dense = dense.has(node);
-    const bool marked = marks.mark(list);
-    std::size_t at = 0;
-    while (at < list.size()) {
-        const NodeId v = list[at];
-        std::size_t run_end = at + 1;
-        while (run_end < list.size() && list[run_end] == v) ++run_end;
+    const std::uint64_t degree = degrees.of(node);
+    marks.mark(list);
+    for (std::size_t at = 0; at < list.size(); ++at) {
         prefetch_pair_ahead(lists, node, base + at);
-        if (v >= node) {
+        const NodeId v = list[at];
+        if (v < node) continue;
+        const std::int32_t common = common_neighbours(lists, node, v, degrees, dense, marks);
+        // 64-bit: two 32-bit degrees can add up past the 32-bit range.
+        const auto union_count = static_cast<std::int64_t>(degree + degrees.of(v)) - common;
+        const double s = (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
+        row[at] = s;
+        if (v > node) {
             const NeighborList other = lists[static_cast<std::size_t>(v)];
-            std::int32_t common = 0;
-            if (u_dense && dense.has(v))
-                common = dense.intersection_size(node, v);
-            else if (other.size() > kLongerRatio * list.size())
-                common = galloping_intersection_size(list, other);
-            else if (marked)
-                common = bit_marked_intersection_size(marks.bits(), other);
-            else
-                common = merged_intersection_size(list, other);
-            // 64-bit: two 32-bit degrees can add up past the 32-bit range.
-            const std::int64_t union_count = static_cast<std::int64_t>(list.size() + other.size()) - common;
-            const double s = (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
-            for (std::size_t i = at; i < run_end; ++i) row[i] = s;
-            if (v > node) {
-                // v's list holds u as often as u's list holds v.
-                double* mirror =
-                    similarities + lists.first_entry(static_cast<std::size_t>(v)) + position_in_list(other, node);
-                for (std::size_t i = at; i < run_end; ++i) *mirror++ = s;
-            }
+            similarities[lists.first_entry(static_cast<std::size_t>(v)) + position_in_list(other, node)] = s;
         }
-        at = run_end;
     }
-    if (marked) marks.unmark(list);
+    marks.unmark(list);
 }
 
 // The units of work of nodes [first, end): each node and each entry one.
@@ -114,12 +139,18 @@ std::size_t units_of(const AdjacencyLists& lists, std::size_t first, std::size_t
     return static_cast<std::size_t>(lists.first_entry(end) - lists.first_entry(first)) + (end - first);
 }
 
-// The sum of u's row, left to right.
+// The sum of u's row, left to right, each entry once per copy.
 double strength_of(const AdjacencyLists& lists, const double* similarities, std::size_t u) {
     const double* const row = similarities + lists.first_entry(u);
     const std::size_t length = lists.length(u);
     double sum = 0.0;
-    for (std::size_t i = 0; i < length; ++i) sum = sum + row[i];
+    if (!lists.has_copies()) {
+        for (std::size_t i = 0; i < length; ++i) sum = sum + row[i];
+        return sum;
+    }
+    const CopyCount* const copies = lists.copies().data() + lists.first_entry(u);
+    for (std::size_t i = 0; i < length; ++i)
+        for (CopyCount copy = 0; copy < copies[i]; ++copy) sum = sum + row[i];
     return sum;
 }
 
@@ -128,6 +159,7 @@ double strength_of(const AdjacencyLists& lists, const double* similarities, std:
 void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similarities, std::vector<double>& strength,
                        Crew& crew, BuildPacer& pacer, std::size_t block_size) {
     const std::size_t nodes = lists.size();
+    const NodeDegrees degrees(lists, crew, block_size);
     const DenseListBits dense(lists);
     std::vector<ListMarks> marks(crew.size(), ListMarks(nodes));
     const NodeBlocks blocks(lists.offsets(), block_size);
@@ -140,7 +172,7 @@ void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similar
         pacer.begin_phase(BuildPhase::kSimilarities + BuildPhase::kStrengths, blocks.units());
         share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
             for (std::size_t u = first; u < end; ++u) {
-                fill_pairs_of(static_cast<NodeId>(u), lists, dense, marks[0], values);
+                fill_pairs_of(static_cast<NodeId>(u), lists, degrees, dense, marks[0], values);
                 strength[u] = strength_of(lists, values, u);
             }
             return units_of(lists, first, end);
@@ -152,7 +184,7 @@ void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similar
     pacer.begin_phase(BuildPhase::kSimilarities, blocks.units());
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned member) {
         for (std::size_t u = first; u < end; ++u)
-            fill_pairs_of(static_cast<NodeId>(u), lists, dense, marks[member], values);
+            fill_pairs_of(static_cast<NodeId>(u), lists, degrees, dense, marks[member], values);
         return units_of(lists, first, end);
     });
     pacer.end_phase();

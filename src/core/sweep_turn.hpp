@@ -4,7 +4,9 @@
 // and the sweeps that threads share level by level.
 //
 // A neighbour k votes for its current label with similarity * weight[k],
-// where weight[k] = log(strength[k] + e); the heaviest total wins, and among
+// where weight[k] = log(strength[k] + e), once per copy of its entry (the
+// copies of one entry follow one another, as in a list that repeats the id);
+// the heaviest total wins, and among
 // equal totals the label met first in the vote table's walk (the tally's
 // rule). A node's vote reads only its neighbours' labels: while none of them
 // has changed since the node was last decided, deciding it again would give
@@ -27,6 +29,7 @@ struct SweepInputs {
     const std::uint64_t* offsets;
     const NodeId* ids;
     const double* similarities;
+    const CopyCount* copies;  // nullptr when every entry has one copy
     const double* weights;
 };
 
@@ -71,6 +74,20 @@ ZYRT_PREFETCH_INLINE void prefetch_turn_ahead(const SweepInputs& in, const Pendi
     }
 }
 
+// The winner among the entries [begin, end) of a list with copies; -1 when
+// there are none.
+template <typename Tally>
+inline NodeId winner_with_copies(const SweepInputs& in, std::uint64_t begin, std::uint64_t end, const NodeId* labels,
+                                 Tally& tally) {
+    if (end - begin == 1) return labels[in.ids[begin]];  // the one neighbour's label, whatever its votes
+    for (std::uint64_t i = begin; i < end; ++i) {
+        const NodeId k = in.ids[i];
+        const double p = in.similarities[i] * in.weights[k];
+        tally.add(labels[k], p, in.copies[i]);
+    }
+    return tally.take_winner();
+}
+
 // w's turn: when pending, its neighbours' vote decides its label, and a
 // change makes its neighbours pending. Returns whether the label changed;
 // adds the list entries read to `read`.
@@ -83,26 +100,30 @@ inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMa
     const std::uint64_t end = in.offsets[static_cast<std::size_t>(w) + 1];
     read += end - begin;
     NodeId winner = -1;
-    switch (end - begin) {
-        case 0: return false;
-        case 1:  // the one neighbour's label, whatever its vote
-            winner = labels[in.ids[begin]];
-            break;
-        case 2: {  // a path's or a ring's nodes: decided without the tally
-            const NodeId j = in.ids[begin];
-            const NodeId k = in.ids[begin + 1];
-            const double p = in.similarities[begin] * in.weights[j];
-            const double q = in.similarities[begin + 1] * in.weights[k];
-            winner = VoteTally::winner_of_two(labels[j], p, labels[k], q);
-            break;
-        }
-        default:
-            for (std::uint64_t i = begin; i < end; ++i) {
-                const NodeId k = in.ids[i];
-                const double p = in.similarities[i] * in.weights[k];
-                tally.add(labels[k], p);
+    if (in.copies != nullptr) {
+        winner = winner_with_copies(in, begin, end, labels, tally);
+    } else {
+        switch (end - begin) {
+            case 0: return false;
+            case 1:  // the one neighbour's label, whatever its vote
+                winner = labels[in.ids[begin]];
+                break;
+            case 2: {  // a path's or a ring's nodes: decided without the tally
+                const NodeId j = in.ids[begin];
+                const NodeId k = in.ids[begin + 1];
+                const double p = in.similarities[begin] * in.weights[j];
+                const double q = in.similarities[begin + 1] * in.weights[k];
+                winner = VoteTally::winner_of_two(labels[j], p, labels[k], q);
+                break;
             }
-            winner = tally.take_winner();
+            default:
+                for (std::uint64_t i = begin; i < end; ++i) {
+                    const NodeId k = in.ids[i];
+                    const double p = in.similarities[i] * in.weights[k];
+                    tally.add(labels[k], p);
+                }
+                winner = tally.take_winner();
+        }
     }
     if (winner == -1 || winner == labels[w]) return false;
     labels[w] = winner;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "adjacency.hpp"
 #include "int_hash_map.hpp"
 #include "small_table_walk.hpp"
 
@@ -56,6 +57,14 @@ public:
         first_voted_[voted_count_] = label;
         voted_count_ += total == 0.0;
         total = vote + total;
+    }
+
+    // The same vote `copies` times in a row.
+    void add(Label label, double vote, CopyCount copies) {
+        double& total = totals_[label];
+        first_voted_[voted_count_] = label;
+        voted_count_ += total == 0.0;
+        for (CopyCount copy = 0; copy < copies; ++copy) total = vote + total;
     }
 
     // The winning label, or -1 when nothing was voted; the tally is empty

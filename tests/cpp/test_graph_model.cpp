@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -33,10 +34,19 @@ double sim(const ZYRT_Core& model, NodeId u, NodeId v) {
     return found == nullptr ? std::nan("") : *found;
 }
 
+// Node u's list as a multiset: each entry's id once per copy.
+std::vector<NodeId> expanded_list(const ZYRT_Core& model, NodeId u) {
+    std::vector<NodeId> list;
+    const auto ids = model.neighbors[u];
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        list.insert(list.end(), model.neighbors.copies_of(model.neighbors.first_entry(u) + i), ids[i]);
+    return list;
+}
+
 Lists lists_of(const ZYRT_Core& model) {
     Lists lists;
     for (std::size_t u = 0; u < model.neighbors.size(); ++u)
-        lists.emplace_back(model.neighbors[u].begin(), model.neighbors[u].end());
+        lists.push_back(expanded_list(model, static_cast<NodeId>(u)));
     return lists;
 }
 
@@ -51,16 +61,15 @@ std::vector<std::int32_t> degrees_of(const ZYRT_Core& model) {
 std::vector<std::pair<NodeId, double>> similarity_entries(const ZYRT_Core& model, NodeId u) {
     std::vector<std::pair<NodeId, double>> entries;
     const auto list = model.neighbors[u];
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (i == 0 || list[i] != list[i - 1]) entries.emplace_back(list[i], model.similarity[u].at(i));
+    for (std::size_t i = 0; i < list.size(); ++i) entries.emplace_back(list[i], model.similarity[u].at(i));
     return entries;
 }
 
 // (c + 1) / (union + 1), with c the size of the lists' multiset
-// intersection by a plain merge walk.
+// intersection by a plain merge walk over every copy.
 double merge_walk_similarity(const ZYRT_Core& model, NodeId u, NodeId v) {
-    const auto a = model.neighbors[u];
-    const auto b = model.neighbors[v];
+    const std::vector<NodeId> a = expanded_list(model, u);
+    const std::vector<NodeId> b = expanded_list(model, v);
     std::int32_t common = 0;
     for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
         if (a[i] < b[j]) {
@@ -84,21 +93,27 @@ void expect_invariants(const ZYRT_Core& model) {
     ASSERT_EQ(model.degree.size(), n);
     ASSERT_EQ(model.similarity.size(), n);
     ASSERT_EQ(model.strength.size(), n);
+    bool some_entry_repeats = false;
     for (std::size_t u = 0; u < n; ++u) {
         const auto list = model.neighbors[u];
-        EXPECT_EQ(model.degree[u], static_cast<std::int32_t>(list.size()));
-        EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+        const std::uint64_t first = model.neighbors.first_entry(u);
+        EXPECT_EQ(model.degree[u], static_cast<std::int32_t>(expanded_list(model, static_cast<NodeId>(u)).size()));
+        EXPECT_TRUE(std::adjacent_find(list.begin(), list.end(), std::greater_equal<NodeId>()) == list.end())
+            << "the list of " << u << " does not strictly ascend";
         ASSERT_EQ(model.similarity[u].size(), list.size());
         double sum = 0.0;
         for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_GE(model.neighbors.copies_of(first + i), 1u);
+            some_entry_repeats |= model.neighbors.copies_of(first + i) > 1;
             EXPECT_TRUE(
                 same_bits(model.similarity[u].at(i), merge_walk_similarity(model, static_cast<NodeId>(u), list[i])))
                 << u << " -> " << list[i];
-            sum = sum + model.similarity[u].at(i);
+            for (std::uint32_t copy = 0; copy < model.neighbors.copies_of(first + i); ++copy)
+                sum = sum + model.similarity[u].at(i);
         }
         EXPECT_TRUE(same_bits(model.strength[u], sum)) << "strength of " << u;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            // Every entry, a repeated id's too, holds the similarity found by id.
+            // Every entry holds the similarity found by id, from either end.
             const double s = model.similarity[u].at(i);
             EXPECT_TRUE(same_bits(s, sim(model, static_cast<NodeId>(u), list[i])));
             EXPECT_TRUE(same_bits(s, sim(model, list[i], static_cast<NodeId>(u))));
@@ -106,6 +121,8 @@ void expect_invariants(const ZYRT_Core& model) {
             EXPECT_LE(s, 1.0);
         }
     }
+    // Copies are kept only where some entry has more than one.
+    EXPECT_EQ(model.neighbors.has_copies(), some_entry_repeats);
 }
 
 TEST(GraphModel, NegativeNodeCountThrowsVectorLengthError) {

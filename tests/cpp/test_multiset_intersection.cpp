@@ -1,5 +1,6 @@
 // The fast common-neighbour counts against the plain merge walk, on lists
-// with repeated ids, on lists of very different lengths and on dense lists.
+// with repeated ids (given as distinct ids with their copies), on lists of
+// very different lengths and on dense lists.
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,49 @@ zyrt::NeighborList span(const List& list) { return {list.data(), list.data() + l
 
 bool has_repeats(const List& list) { return std::adjacent_find(list.begin(), list.end()) != list.end(); }
 
-// Every way that applies to the pair, each against the merge walk.
+// A sorted list as the adjacency holds it: each id once, with its copies.
+struct Runs {
+    explicit Runs(const List& list) {
+        for (const std::int32_t x : list) {
+            if (!ids.empty() && ids.back() == x) {
+                ++copies.back();
+            } else {
+                ids.push_back(x);
+                copies.push_back(1);
+            }
+        }
+    }
+    List ids;
+    std::vector<zyrt::CopyCount> copies;
+};
+
+std::vector<std::uint64_t> bits_of(const List& ids, std::int32_t id_bound) {
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>(id_bound) / 64 + 1, 0);
+    for (const std::int32_t x : ids) bits[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
+    return bits;
+}
+
+// Every way that applies to the pair, each against the merge walk over the
+// lists with their repeats.
 void expect_all_counts(const List& a, const List& b, std::int32_t id_bound) {
     const std::int32_t expected = merge_walk_count(a, b);
-    EXPECT_EQ(zyrt::merged_intersection_size(span(a), span(b)), expected);
-    EXPECT_EQ(zyrt::merged_intersection_size(span(b), span(a)), expected);
-    EXPECT_EQ(zyrt::galloping_intersection_size(span(a), span(b)), expected);
-    EXPECT_EQ(zyrt::galloping_intersection_size(span(b), span(a)), expected);
-    for (const auto& [marked, other] : {std::pair<const List*, const List*>{&a, &b}, {&b, &a}}) {
-        if (has_repeats(*marked)) continue;
-        std::vector<std::uint64_t> bits(static_cast<std::size_t>(id_bound) / 64 + 1, 0);
-        for (const std::int32_t x : *marked) bits[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
-        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits, span(*other)), expected);
+    const Runs runs_a(a);
+    const Runs runs_b(b);
+    for (const auto& [x, y] : {std::pair<const Runs*, const Runs*>{&runs_a, &runs_b}, {&runs_b, &runs_a}}) {
+        EXPECT_EQ(zyrt::galloping_intersection_size(span(x->ids), zyrt::CountedCopies{x->copies.data()}, span(y->ids),
+                                                    zyrt::CountedCopies{y->copies.data()}),
+                  expected);
+        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits_of(x->ids, id_bound), span(x->ids), x->copies.data(),
+                                                     span(y->ids), y->copies.data()),
+                  expected);
+    }
+    if (has_repeats(a) && has_repeats(b)) return;
+    // With at most one list repeating ids, the shared ids are the count.
+    for (const auto& [x, y] : {std::pair<const Runs*, const Runs*>{&runs_a, &runs_b}, {&runs_b, &runs_a}}) {
+        EXPECT_EQ(zyrt::galloping_intersection_size(span(x->ids), zyrt::OneCopyEach{}, span(y->ids),
+                                                    zyrt::OneCopyEach{}),
+                  expected);
+        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits_of(x->ids, id_bound), span(y->ids)), expected);
     }
 }
 
