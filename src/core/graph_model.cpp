@@ -125,6 +125,17 @@ void check_endpoints(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer
     pacer.end_phase();
 }
 
+// An edge end as its node's list holds it during construction: the far
+// endpoint in the high half, the edge's index in the low half, so that a
+// sorted list ascends by neighbour and each end still names its edge.
+using EdgeEnd = std::uint64_t;
+
+EdgeEnd edge_end(NodeId neighbour, std::size_t edge) {
+    return std::uint64_t{static_cast<std::uint32_t>(neighbour)} << 32 | edge;
+}
+NodeId neighbour_of(EdgeEnd end) { return static_cast<NodeId>(end >> 32); }
+std::uint32_t edge_of(EdgeEnd end) { return static_cast<std::uint32_t>(end); }
+
 // Every edge end at its node, on the calling thread: the ends are counted
 // per node, and node u's list filled through offsets[u + 1], which therefore
 // ends up at the list's end, the next list's start: no cursor array beside
@@ -132,8 +143,8 @@ void check_endpoints(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer
 // (which starts at this list's end and only grows), and afterwards every
 // list must end where its count said.
 template <typename Edges>
-UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, std::vector<std::uint64_t>& offsets,
-                                        BuildPacer& pacer, std::size_t block_size) {
+UnsetVector<EdgeEnd> fill_lists_in_order(std::size_t nodes, const Edges& edges, std::vector<std::uint64_t>& offsets,
+                                         BuildPacer& pacer, std::size_t block_size) {
     pacer.begin_phase(BuildPhase::kDegreeCount, edges.size());
     // A node's count stays below 2^32: there are fewer than 2^31 edges.
     std::vector<std::uint32_t> counts(nodes, 0);
@@ -151,19 +162,19 @@ UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, s
     pacer.end_phase();
 
     pacer.begin_phase(BuildPhase::kListFill, edges.size());
-    UnsetVector<NodeId> ids(2 * edges.size());
-    const auto put = [&](std::size_t at, NodeId id) {
-        const std::uint64_t room_end = at + 2 <= nodes ? offsets[at + 2] : ids.size();
+    UnsetVector<EdgeEnd> ends(2 * edges.size());
+    const auto put = [&](std::size_t at, EdgeEnd end) {
+        const std::uint64_t room_end = at + 2 <= nodes ? offsets[at + 2] : ends.size();
         if (offsets[at + 1] >= room_end) ChangedEdges::refuse();
-        ids[offsets[at + 1]++] = id;
+        ends[offsets[at + 1]++] = end;
     };
     on_caller_in_blocks(edges.size(), block_size, pacer, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes) ChangedEdges::refuse();
-            put(static_cast<std::size_t>(u), v);
-            put(static_cast<std::size_t>(v), u);
+            put(static_cast<std::size_t>(u), edge_end(v, i));
+            put(static_cast<std::size_t>(v), edge_end(u, i));
         }
     });
     std::uint64_t list_end = 0;
@@ -172,7 +183,7 @@ UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, s
         if (offsets[u + 1] != list_end) ChangedEdges::refuse();
     }
     pacer.end_phase();
-    return ids;
+    return ends;
 }
 
 // Every edge end at its node, the edge list cut into parts that count their
@@ -183,9 +194,9 @@ UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, s
 // than its room's end (room_ends[p]); with every edge's two ends written,
 // every room is then exactly full.
 template <typename Edges>
-UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, unsigned parts,
-                                        std::vector<std::uint64_t>& offsets, Crew& crew, BuildPacer& pacer,
-                                        std::size_t block_size, ChangedEdges& changed) {
+UnsetVector<EdgeEnd> fill_lists_in_parts(std::size_t nodes, const Edges& edges, unsigned parts,
+                                         std::vector<std::uint64_t>& offsets, Crew& crew, BuildPacer& pacer,
+                                         std::size_t block_size, ChangedEdges& changed) {
     // A node's count of one part stays below 2^32: there are fewer than 2^31 edges.
     UnsetVector<std::uint32_t> places(std::size_t{parts} * nodes);
     UnsetVector<std::uint32_t> room_ends(std::size_t{parts} * nodes);
@@ -228,20 +239,21 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
     pacer.end_phase();
 
     pacer.begin_phase(BuildPhase::kListFill, edges.size());
-    UnsetVector<NodeId> ids(2 * edges.size());
+    UnsetVector<EdgeEnd> ends(2 * edges.size());
     share_parts(crew, parts, edges.size(), block_size, pacer, [&](unsigned part, std::size_t begin, std::size_t end) {
         std::uint32_t* const place = places.data() + std::size_t{part} * nodes;
         const std::uint32_t* const room_end = room_ends.data() + std::size_t{part} * nodes;
-        const auto put = [&](std::size_t at, NodeId id) {
+        const auto put = [&](std::size_t at, EdgeEnd edge_end) {
             if (place[at] >= room_end[at]) return false;
-            ids[offsets[at] + place[at]++] = id;
+            ends[offsets[at] + place[at]++] = edge_end;
             return true;
         };
         for (std::size_t i = begin; i < end; ++i) {
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes ||
-                !put(static_cast<std::size_t>(u), v) || !put(static_cast<std::size_t>(v), u)) {
+                !put(static_cast<std::size_t>(u), edge_end(v, i)) ||
+                !put(static_cast<std::size_t>(v), edge_end(u, i))) {
                 changed.raise();
                 return;
             }
@@ -249,41 +261,54 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
     });
     changed.throw_if_raised();
     pacer.end_phase();
-    return ids;
+    return ends;
 }
 
-// Each sorted list's runs of equal ids become one entry each, with the run's
-// length as its copies; new_offsets holds the distinct counts on entry
-// (new_offsets[u + 1] for node u) and their running sums on return.
-AdjacencyLists runs_of(const std::vector<std::uint64_t>& offsets, const UnsetVector<NodeId>& ids,
-                       std::vector<std::uint64_t>& new_offsets, Crew& crew, BuildPacer& pacer, std::size_t block_size) {
+// The adjacency, and for every edge the entry that holds its similarity
+// (its smaller endpoint's entry towards the larger).
+struct AdjacencyOfEdges {
+    AdjacencyLists lists;
+    UnsetVector<std::uint32_t> entry_of_edge;  // entries number below 2^32: edges below 2^31
+};
+
+// Each sorted list's runs of ends towards one neighbour become one entry,
+// with the run's length as its copies (kept only when some run is longer
+// than one); distinct_offsets holds each list's number of runs on entry
+// (at u + 1 for node u) and their running sums on return.
+AdjacencyOfEdges entries_of(const std::vector<std::uint64_t>& offsets, const UnsetVector<EdgeEnd>& ends,
+                            std::vector<std::uint64_t>& distinct_offsets, bool with_copies, Crew& crew,
+                            BuildPacer& pacer, std::size_t block_size) {
     const std::size_t nodes = offsets.size() - 1;
-    for (std::size_t u = 0; u < nodes; ++u) new_offsets[u + 1] += new_offsets[u];
-    UnsetVector<NodeId> distinct(new_offsets[nodes]);
-    UnsetVector<CopyCount> copies(new_offsets[nodes]);
+    for (std::size_t u = 0; u < nodes; ++u) distinct_offsets[u + 1] += distinct_offsets[u];
+    UnsetVector<NodeId> ids(distinct_offsets[nodes]);
+    UnsetVector<CopyCount> copies(with_copies ? distinct_offsets[nodes] : 0);
+    UnsetVector<std::uint32_t> entry_of_edge(ends.size() / 2);
     const NodeBlocks blocks(offsets, block_size);
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
         for (std::size_t u = first; u < end; ++u) {
-            std::uint64_t to = new_offsets[u];
-            for (std::uint64_t i = offsets[u]; i < offsets[u + 1];) {
-                std::uint64_t run_end = i + 1;
-                while (run_end < offsets[u + 1] && ids[run_end] == ids[i]) ++run_end;
-                distinct[to] = ids[i];
-                copies[to] = static_cast<CopyCount>(run_end - i);
-                ++to;
-                i = run_end;
+            std::uint64_t entry = distinct_offsets[u];
+            for (std::uint64_t i = offsets[u]; i < offsets[u + 1]; ++entry) {
+                const NodeId v = neighbour_of(ends[i]);
+                const std::uint64_t run_start = i;
+                // An edge is named at its smaller end (both of a self-loop's
+                // ends name it, with the same entry).
+                for (; i < offsets[u + 1] && neighbour_of(ends[i]) == v; ++i)
+                    if (v >= static_cast<NodeId>(u))
+                        entry_of_edge[edge_of(ends[i])] = static_cast<std::uint32_t>(entry);
+                ids[entry] = v;
+                if (with_copies) copies[entry] = static_cast<CopyCount>(i - run_start);
             }
         }
         return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
     });
-    return AdjacencyLists(std::move(new_offsets), std::move(distinct), std::move(copies));
+    return {AdjacencyLists(std::move(distinct_offsets), std::move(ids), std::move(copies)), std::move(entry_of_edge)};
 }
 
-// Every edge end at its node: each list sorted, its equal ids one entry with
-// their number of copies.
+// Every edge end at its node: each list sorted, its ends towards one
+// neighbour one entry with their number of copies.
 template <typename Edges>
-AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer, std::size_t block_size,
-                                ChangedEdges& changed) {
+AdjacencyOfEdges sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer, std::size_t block_size,
+                                  ChangedEdges& changed) {
     const auto nodes = static_cast<std::size_t>(n);
     std::vector<std::uint64_t> offsets(nodes + 1, 0);
     // Each part's places and room ends take 8 bytes per node: no more parts
@@ -291,9 +316,9 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
     const std::size_t parts_that_fit = nodes == 0 ? 1 : edges.size() / nodes;
     const auto parts =
         static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(crew.size(), parts_that_fit)));
-    UnsetVector<NodeId> ids = parts == 1
-                                  ? fill_lists_in_order(nodes, edges, offsets, pacer, block_size)
-                                  : fill_lists_in_parts(nodes, edges, parts, offsets, crew, pacer, block_size, changed);
+    UnsetVector<EdgeEnd> ends =
+        parts == 1 ? fill_lists_in_order(nodes, edges, offsets, pacer, block_size)
+                   : fill_lists_in_parts(nodes, edges, parts, offsets, crew, pacer, block_size, changed);
 
     // A degree is a 32-bit count. More ends at one node (reachable only
     // through over 2^30 self-loops on it) cannot be counted, so such a list
@@ -303,7 +328,7 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
             throw std::length_error("vector");
     }
 
-    // Each list sorted, and its distinct ids counted into distinct_offsets[u + 1].
+    // Each list sorted, and its distinct neighbours counted into distinct_offsets[u + 1].
     const NodeBlocks blocks(offsets, block_size);
     std::vector<std::uint64_t> distinct_offsets(nodes + 1, 0);
     std::atomic<bool> repeats{false};
@@ -311,11 +336,12 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
         bool repeats_seen = false;
         for (std::size_t u = first; u < end; ++u) {
-            NodeId* const begin = ids.data() + offsets[u];
-            NodeId* const stop = ids.data() + offsets[u + 1];
+            EdgeEnd* const begin = ends.data() + offsets[u];
+            EdgeEnd* const stop = ends.data() + offsets[u + 1];
             std::sort(begin, stop);
             std::uint64_t distinct = begin == stop ? 0 : 1;
-            for (const NodeId* at = begin + 1; at < stop; ++at) distinct += at[0] != at[-1];
+            for (const EdgeEnd* at = begin + 1; at < stop; ++at)
+                distinct += neighbour_of(at[0]) != neighbour_of(at[-1]);
             distinct_offsets[u + 1] = distinct;
             repeats_seen |= distinct != offsets[u + 1] - offsets[u];
         }
@@ -325,58 +351,23 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
     pacer.end_phase();
 
     pacer.begin_phase(BuildPhase::kListRuns, blocks.units());
-    AdjacencyLists lists = repeats.load(std::memory_order_relaxed)
-                               ? runs_of(offsets, ids, distinct_offsets, crew, pacer, block_size)
-                               : AdjacencyLists(std::move(offsets), std::move(ids));
+    AdjacencyOfEdges built =
+        entries_of(offsets, ends, distinct_offsets, repeats.load(std::memory_order_relaxed), crew, pacer, block_size);
     pacer.end_phase();
-    return lists;
+    return built;
 }
 
-// The list searched for an edge: the shorter of its two ends'.
-inline NodeId searched_end(const AdjacencyLists& lists, NodeId u, NodeId v) {
-    return lists.length(static_cast<std::size_t>(v)) < lists.length(static_cast<std::size_t>(u)) ? v : u;
-}
-
-// The entry of edge (u, v): u's entry towards v, or v's towards u. False
-// when an id is out of range or the edge is in neither list: the edges were
-// changed since the lists were filled.
-bool find_entry_of_edge(const AdjacencyLists& lists, NodeId u, NodeId v, std::uint64_t& entry) {
-    if (static_cast<std::size_t>(u) >= lists.size() || static_cast<std::size_t>(v) >= lists.size()) return false;
-    const NodeId at = searched_end(lists, u, v);
-    const NodeId other = at == u ? v : u;
-    const auto node = static_cast<std::size_t>(at);
-    const NeighborList list = lists[node];
-    const std::size_t position = position_in_list(list, other);
-    if (position == list.size() || list[position] != other) return false;
-    entry = lists.first_entry(node) + position;
-    return true;
-}
-
-// The edges' similarities are read in blocks: first every edge's entry is
-// found, each list requested kListAhead edges early and its offsets
-// kOffsetsAhead edges early; then the similarities are read at those
-// entries, each requested kValueAhead edges early. Each stage thereby waits
-// for one kind of read only.
+// The similarities are read at the edges' entries, each requested kValueAhead
+// edges early.
 constexpr std::size_t kEdgeBlock = 512;
-constexpr std::size_t kEdgeOffsetsAhead = 24;
-constexpr std::size_t kEdgeListAhead = 12;
 constexpr std::size_t kValueAhead = 16;
 
-template <typename Edges>
-ZYRT_PREFETCH_INLINE void prefetch_edge_ahead(const Edges& edges, const AdjacencyLists& lists, std::size_t i) {
-    // Ids out of range are left for the search to refuse.
-    if (i + kEdgeOffsetsAhead < edges.size()) {
-        const auto u = static_cast<std::size_t>(edges.first(i + kEdgeOffsetsAhead));
-        const auto v = static_cast<std::size_t>(edges.second(i + kEdgeOffsetsAhead));
-        if (u < lists.size()) prefetch_object(lists.offsets()[u]);
-        if (v < lists.size()) prefetch_object(lists.offsets()[v]);
-    }
-    if (i + kEdgeListAhead < edges.size()) {
-        const NodeId u = edges.first(i + kEdgeListAhead);
-        const NodeId v = edges.second(i + kEdgeListAhead);
-        if (static_cast<std::size_t>(u) >= lists.size() || static_cast<std::size_t>(v) >= lists.size()) return;
-        const auto node = static_cast<std::size_t>(searched_end(lists, u, v));
-        prefetch_head(lists[node].begin(), lists[node].end());
+// The similarities of edges [begin, end) into out.
+void read_similarities(const std::uint32_t* entry_of_edge, const double* similarities, std::size_t begin,
+                       std::size_t end, double* out) {
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i + kValueAhead < end) prefetch_object(similarities[entry_of_edge[i + kValueAhead]]);
+        out[i - begin] = similarities[entry_of_edge[i]];
     }
 }
 
@@ -393,56 +384,27 @@ struct SimilaritySums {
     }
 };
 
-// On the calling thread: each block's entries are found, then summed.
-template <typename Edges>
-SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, const double* similarities,
+// On the calling thread, in blocks.
+SimilaritySums sums_in_order(const UnsetVector<std::uint32_t>& entry_of_edge, const double* similarities,
                              BuildPacer& pacer) {
     SimilaritySums sums;
-    std::uint64_t entries[kEdgeBlock];
-    on_caller_in_blocks(edges.size(), kEdgeBlock, pacer, [&](std::size_t begin, std::size_t end) {
-        const std::size_t count = end - begin;
-        for (std::size_t j = 0; j < count; ++j) {
-            prefetch_edge_ahead(edges, lists, begin + j);
-            if (!find_entry_of_edge(lists, edges.first(begin + j), edges.second(begin + j), entries[j]))
-                ChangedEdges::refuse();
-        }
-        for (std::size_t j = 0; j < count; ++j) {
-            if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
-            sums.add(similarities[entries[j]]);
-        }
+    double values[kEdgeBlock];
+    on_caller_in_blocks(entry_of_edge.size(), kEdgeBlock, pacer, [&](std::size_t begin, std::size_t end) {
+        read_similarities(entry_of_edge.data(), similarities, begin, end, values);
+        for (std::size_t j = 0; j < end - begin; ++j) sums.add(values[j]);
     });
     return sums;
-}
-
-// The similarities of edges [begin, end) into out, found as sums_in_order
-// finds them; false, with out unfinished, where the edges were changed.
-template <typename Edges>
-bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const double* similarities, std::size_t begin,
-                       std::size_t end, double* out) {
-    std::uint64_t entries[kEdgeBlock];
-    for (std::size_t block = begin; block < end; block += kEdgeBlock) {
-        const std::size_t count = std::min(kEdgeBlock, end - block);
-        for (std::size_t j = 0; j < count; ++j) {
-            prefetch_edge_ahead(edges, lists, block + j);
-            if (!find_entry_of_edge(lists, edges.first(block + j), edges.second(block + j), entries[j])) return false;
-        }
-        for (std::size_t j = 0; j < count; ++j) {
-            if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
-            out[block - begin + j] = similarities[entries[j]];
-        }
-    }
-    return true;
 }
 
 // Shared: the edges go in windows; all members read the similarities of a
 // window into a buffer, and the calling thread sums each window in order,
 // while the others read the next one (two buffers take turns).
-template <typename Edges>
-SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, const double* similarities, Crew& crew,
-                           BuildPacer& pacer, ChangedEdges& changed) {
+SimilaritySums sums_shared(const UnsetVector<std::uint32_t>& entry_of_edge, const double* similarities, Crew& crew,
+                           BuildPacer& pacer) {
+    const std::size_t edge_count = entry_of_edge.size();
     constexpr std::size_t kBlocksPerMember = 8;
     const std::size_t window = std::size_t{crew.size()} * kBlocksPerMember * kEdgeBlock;
-    const std::size_t windows = (edges.size() - 1) / window + 1;
+    const std::size_t windows = (edge_count - 1) / window + 1;
     std::vector<double> buffers(2 * window);
     std::atomic<std::size_t> next_block[2] = {{0}, {0}};
     SimilaritySums sums;
@@ -452,7 +414,7 @@ SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, cons
             if (member == 0 && w > 0) {
                 // Window w - 1, read before the last sync, is summed now.
                 const std::size_t first = (w - 1) * window;
-                const std::size_t count = std::min(window, edges.size() - first);
+                const std::size_t count = std::min(window, edge_count - first);
                 const double* const values = buffers.data() + (w - 1) % 2 * window;
                 for (std::size_t j = 0; j < count; ++j) sums.add(values[j]);
                 // That window's counter serves window w + 1, after the next sync.
@@ -461,7 +423,7 @@ SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, cons
             }
             if (w < windows) {
                 const std::size_t first = w * window;
-                const std::size_t end = std::min(edges.size(), first + window);
+                const std::size_t end = std::min(edge_count, first + window);
                 double* const values = buffers.data() + w % 2 * window;
                 for (;;) {
                     const std::size_t block = next_block[w % 2].fetch_add(1, std::memory_order_relaxed);
@@ -469,8 +431,7 @@ SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, cons
                     if (begin >= end) break;
                     crew.jitter(member).maybe_pause();
                     const std::size_t block_end = std::min(end, begin + kEdgeBlock);
-                    if (!read_similarities(edges, lists, similarities, begin, block_end, values + (begin - first)))
-                        changed.raise();
+                    read_similarities(entry_of_edge.data(), similarities, begin, block_end, values + (begin - first));
                     pacer.add(block_end - begin);
                 }
             }
@@ -478,21 +439,19 @@ SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, cons
         }
     };
     crew.run(task);
-    changed.throw_if_raised();
     return sums;
 }
 
 // Mean of the edge similarities, in input order, plus a share of their
 // spread that shrinks as the spread grows relative to the mean.
-template <typename Edges>
-double threshold_of(const Edges& edges, const AdjacencyLists& lists, const UnsetVector<double>& similarities,
-                    Crew& crew, BuildPacer& pacer, ChangedEdges& changed) {
-    if (edges.size() == 0) return 0.0;
-    pacer.begin_phase(BuildPhase::kThreshold, edges.size());
-    const SimilaritySums sums = crew.size() == 1 ? sums_in_order(edges, lists, similarities.data(), pacer)
-                                                 : sums_shared(edges, lists, similarities.data(), crew, pacer, changed);
+double threshold_of(const UnsetVector<std::uint32_t>& entry_of_edge, const UnsetVector<double>& similarities,
+                    Crew& crew, BuildPacer& pacer) {
+    if (entry_of_edge.empty()) return 0.0;
+    pacer.begin_phase(BuildPhase::kThreshold, entry_of_edge.size());
+    const SimilaritySums sums = crew.size() == 1 ? sums_in_order(entry_of_edge, similarities.data(), pacer)
+                                                 : sums_shared(entry_of_edge, similarities.data(), crew, pacer);
     pacer.end_phase();
-    const double count = static_cast<double>(edges.size());
+    const double count = static_cast<double>(entry_of_edge.size());
     const double mean = sums.sum / count;
     const double mean_square = mean * mean;
     double variance = sums.sum_of_squares / count - mean_square;
@@ -519,13 +478,14 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     model.node_count = n;
     model.edge_count = static_cast<std::int32_t>(edges.size());
     ChangedEdges changed;
-    model.neighbors = sorted_adjacency(n, edges, crew, pacer, block_size, changed);
+    AdjacencyOfEdges adjacency = sorted_adjacency(n, edges, crew, pacer, block_size, changed);
+    model.neighbors = std::move(adjacency.lists);
 
     model.similarities.resize(model.neighbors.entry_count());
     model.strength.resize(static_cast<std::size_t>(n), 0.0);
     fill_similarities(model.neighbors, model.similarities, model.strength, crew, pacer, block_size);
 
-    model.similarity_threshold = threshold_of(edges, model.neighbors, model.similarities, crew, pacer, changed);
+    model.similarity_threshold = threshold_of(adjacency.entry_of_edge, model.similarities, crew, pacer);
     return model;
 }
 

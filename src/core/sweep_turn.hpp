@@ -29,8 +29,17 @@ struct SweepInputs {
     const std::uint64_t* offsets;
     const NodeId* ids;
     const double* similarities;
-    const CopyCount* copies;  // nullptr when every entry has one copy
     const double* weights;
+    // Where some entries have several copies: the copies, and one bit per
+    // node, set when its list has such an entry (only those turns read the
+    // copies). Both nullptr when every entry has one copy.
+    const CopyCount* copies;
+    const std::uint64_t* lists_with_copies;
+
+    bool reads_copies(NodeId w) const {
+        const auto node = static_cast<std::size_t>(w);
+        return copies != nullptr && ((lists_with_copies[node / 64] >> (node % 64)) & 1u) != 0;
+    }
 };
 
 // Which nodes are pending, one byte each. Threads that decide different nodes
@@ -51,7 +60,7 @@ private:
 };
 
 // The sweep visits nodes all over the model's memory, and most of a turn's
-// time would go to waiting for that node's list and similarities. So the
+// time would go to waiting for that node's list, similarities and copies. So the
 // offsets of the node kOffsetsAhead turns ahead are requested, and the
 // entries of the node kListAhead ahead, whose offsets have arrived by then.
 constexpr std::size_t kOffsetsAhead = 16;
@@ -71,6 +80,7 @@ ZYRT_PREFETCH_INLINE void prefetch_turn_ahead(const SweepInputs& in, const Pendi
         const std::uint64_t end = in.offsets[static_cast<std::size_t>(ahead) + 1];
         prefetch_head(in.ids + begin, in.ids + end);
         prefetch_head(in.similarities + begin, in.similarities + end);
+        if (in.reads_copies(ahead)) prefetch_head(in.copies + begin, in.copies + end);
     }
 }
 
@@ -100,7 +110,7 @@ inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMa
     const std::uint64_t end = in.offsets[static_cast<std::size_t>(w) + 1];
     read += end - begin;
     NodeId winner = -1;
-    if (in.copies != nullptr) {
+    if (in.reads_copies(w)) {
         winner = winner_with_copies(in, begin, end, labels, tally);
     } else {
         switch (end - begin) {

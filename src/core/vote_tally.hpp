@@ -59,12 +59,14 @@ public:
         total = vote + total;
     }
 
-    // The same vote `copies` times in a row.
+    // The same vote `copies` (at least 1) times in a row.
     void add(Label label, double vote, CopyCount copies) {
         double& total = totals_[label];
         first_voted_[voted_count_] = label;
         voted_count_ += total == 0.0;
-        for (CopyCount copy = 0; copy < copies; ++copy) total = vote + total;
+        double sum = vote + total;
+        for (CopyCount copy = 1; copy < copies; ++copy) sum = vote + sum;
+        total = sum;
     }
 
     // The winning label, or -1 when nothing was voted; the tally is empty
