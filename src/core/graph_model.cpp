@@ -136,6 +136,32 @@ EdgeEnd edge_end(NodeId neighbour, std::size_t edge) {
 NodeId neighbour_of(EdgeEnd end) { return static_cast<NodeId>(end >> 32); }
 std::uint32_t edge_of(EdgeEnd end) { return static_cast<std::uint32_t>(end); }
 
+// The ends land all over the lists, and each write would wait for its line:
+// the place of the edge kPlaceAhead edges on is requested for writing, its
+// cursor kCursorAhead edges on. (Ids out of range are left for the fill to
+// refuse.)
+constexpr std::size_t kCursorAhead = 32;
+constexpr std::size_t kPlaceAhead = 16;
+
+// cursor_of(u) is a reference to node u's cursor, place_of(u) where its next
+// end goes.
+template <typename Edges, typename CursorOf, typename PlaceOf>
+ZYRT_PREFETCH_INLINE void prefetch_places_ahead(const Edges& edges, std::size_t i, std::size_t nodes,
+                                                CursorOf cursor_of, PlaceOf place_of) {
+    if (i + kCursorAhead < edges.size()) {
+        const auto u = static_cast<std::size_t>(edges.first(i + kCursorAhead));
+        const auto v = static_cast<std::size_t>(edges.second(i + kCursorAhead));
+        if (u < nodes) prefetch_object(cursor_of(u));
+        if (v < nodes) prefetch_object(cursor_of(v));
+    }
+    if (i + kPlaceAhead < edges.size()) {
+        const auto u = static_cast<std::size_t>(edges.first(i + kPlaceAhead));
+        const auto v = static_cast<std::size_t>(edges.second(i + kPlaceAhead));
+        if (u < nodes) prefetch_for_writing(place_of(u));
+        if (v < nodes) prefetch_for_writing(place_of(v));
+    }
+}
+
 // Every edge end at its node, on the calling thread: the ends are counted
 // per node, and node u's list filled through offsets[u + 1], which therefore
 // ends up at the list's end, the next list's start: no cursor array beside
@@ -170,6 +196,9 @@ UnsetVector<EdgeEnd> fill_lists_in_order(std::size_t nodes, const Edges& edges, 
     };
     on_caller_in_blocks(edges.size(), block_size, pacer, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            prefetch_places_ahead(
+                edges, i, nodes, [&](std::size_t u) -> const std::uint64_t& { return offsets[u + 1]; },
+                [&](std::size_t u) { return ends.data() + offsets[u + 1]; });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes) ChangedEdges::refuse();
@@ -249,6 +278,9 @@ UnsetVector<EdgeEnd> fill_lists_in_parts(std::size_t nodes, const Edges& edges, 
             return true;
         };
         for (std::size_t i = begin; i < end; ++i) {
+            prefetch_places_ahead(
+                edges, i, nodes, [&](std::size_t u) -> const std::uint32_t& { return place[u]; },
+                [&](std::size_t u) { return ends.data() + offsets[u] + std::min(place[u], room_end[u]); });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes ||
@@ -285,9 +317,11 @@ AdjacencyOfEdges entries_of(const std::vector<std::uint64_t>& offsets, const Uns
     UnsetVector<std::uint32_t> entry_of_edge(ends.size() / 2);
     const NodeBlocks blocks(offsets, block_size);
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
+        constexpr std::size_t kEdgeAhead = 16;
         for (std::size_t u = first; u < end; ++u) {
             std::uint64_t entry = distinct_offsets[u];
             for (std::uint64_t i = offsets[u]; i < offsets[u + 1]; ++entry) {
+                if (i + kEdgeAhead < ends.size()) prefetch_for_writing(&entry_of_edge[edge_of(ends[i + kEdgeAhead])]);
                 const NodeId v = neighbour_of(ends[i]);
                 const std::uint64_t run_start = i;
                 // An edge is named at its smaller end (both of a self-loop's

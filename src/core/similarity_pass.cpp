@@ -16,12 +16,14 @@ namespace zyrt {
 namespace {
 
 // Entries are visited in list order, node after node, the skipped ones too;
-// the list of the entry kListAhead entries on is requested early, its
+// the list of the entry kListAhead entries on is requested early, with the
+// similarities where the pair's entry in that list will be written, and its
 // offsets before that.
 constexpr std::size_t kOffsetsAhead = 16;
 constexpr std::size_t kListAhead = 8;
 
-ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, NodeId node, std::size_t entry) {
+ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const double* similarities, NodeId node,
+                                              std::size_t entry) {
     const UnsetVector<NodeId>& ids = lists.ids();
     // An entry towards a smaller id is skipped (its pair was taken at that
     // id); ids below the current node stand, near enough, for those.
@@ -34,6 +36,8 @@ ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, NodeI
         if (ahead >= node) {
             const NeighborList list = lists[static_cast<std::size_t>(ahead)];
             prefetch_head(list.begin(), list.end());
+            const double* const row = similarities + lists.first_entry(static_cast<std::size_t>(ahead));
+            prefetch_head(row, row + list.size());
         }
     }
 }
@@ -118,7 +122,7 @@ void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const NodeDegrees& 
     const std::uint64_t degree = degrees.of(node);
     marks.mark(list);
     for (std::size_t at = 0; at < list.size(); ++at) {
-        prefetch_pair_ahead(lists, node, base + at);
+        prefetch_pair_ahead(lists, similarities, node, base + at);
         const NodeId v = list[at];
         if (v < node) continue;
         const std::int32_t common = common_neighbours(lists, node, v, degrees, dense, marks);
