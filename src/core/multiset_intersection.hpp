@@ -6,7 +6,8 @@
 // (adjacency.hpp), so every way below costs what the distinct entries cost,
 // whatever the copies. Where at most one of the two lists has an id with
 // more than one copy, the count is the number of ids the two share, and the
-// copies need not be read.
+// copies need not be read. One list is marked as bits and the other walked,
+// or both are dense bitsets.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,15 +17,6 @@
 #include "adjacency.hpp"
 
 namespace zyrt {
-
-// The copies of a list's entries: all one, or counted.
-struct OneCopyEach {
-    CopyCount operator[](std::size_t) const { return 1; }
-};
-struct CountedCopies {
-    const CopyCount* counts;
-    CopyCount operator[](std::size_t i) const { return counts[i]; }
-};
 
 // With list A marked as bits (bit x of bits_of_a set when A holds x): the
 // number of ids of B that A holds. Every id of B is looked up on its own,
@@ -38,46 +30,21 @@ inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t
     return count;
 }
 
-// The same for two lists that both have ids with several copies: an id of B
-// that A holds counts the smaller of its copies, those in A looked up (by a
-// search of A) only where B has more than one.
-inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t>& bits_of_a, NeighborList a,
+// The same for two lists that both have ids with several copies, with A's
+// ids that have several copies marked too (in copied_bits_of_a): every
+// shared id counts once, and one that has several copies in both lists the
+// smaller number of copies, A's found by a search of A. Only that rarer case
+// branches.
+inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t>& bits_of_a,
+                                                 const std::vector<std::uint64_t>& copied_bits_of_a, NeighborList a,
                                                  const CopyCount* copies_a, NeighborList b, const CopyCount* copies_b) {
     std::int32_t count = 0;
     for (std::size_t j = 0; j < b.size(); ++j) {
         const auto id = static_cast<std::uint64_t>(b[j]);
-        if (((bits_of_a[id / 64] >> (id % 64)) & 1u) == 0) continue;
-        const CopyCount in_b = copies_b[j];
-        count += static_cast<std::int32_t>(in_b == 1 ? 1 : std::min(in_b, copies_a[position_in_list(a, b[j])]));
-    }
-    return count;
-}
-
-// For a short list against a long one (a hub's): each id of the short list
-// finds its place in the rest of the long list by doubling steps and a binary
-// search, so the cost follows the short list, times the log of the gap, and
-// not the hub's whole list for each of its edges.
-template <typename SmallCopies, typename LargeCopies>
-std::int32_t galloping_intersection_size(NeighborList small, SmallCopies copies_small, NeighborList large,
-                                         LargeCopies copies_large) {
-    std::int32_t count = 0;
-    std::size_t j = 0;  // every id of large before j is below the current id
-    for (std::size_t i = 0; i < small.size(); ++i) {
-        const NodeId x = small[i];
-        std::size_t probe = j;
-        std::size_t step = 1;
-        while (probe < large.size() && large[probe] < x) {
-            j = probe + 1;
-            probe += step;
-            step *= 2;
-        }
-        const NodeId* search_end = large.begin() + std::min(probe, large.size());
-        j = static_cast<std::size_t>(std::lower_bound(large.begin() + j, search_end, x) - large.begin());
-        if (j == large.size()) break;
-        if (large[j] == x) {
-            count += static_cast<std::int32_t>(std::min(copies_small[i], copies_large[j]));
-            ++j;
-        }
+        count += static_cast<std::int32_t>((bits_of_a[id / 64] >> (id % 64)) & 1u);
+        const bool copied_in_both = (copies_b[j] > 1) & (((copied_bits_of_a[id / 64] >> (id % 64)) & 1u) != 0);
+        if (copied_in_both)
+            count += static_cast<std::int32_t>(std::min(copies_b[j], copies_a[position_in_list(a, b[j])])) - 1;
     }
     return count;
 }

@@ -15,6 +15,16 @@ namespace zyrt {
 
 namespace {
 
+// The pair of u and v is taken at the end whose list is longer (at the
+// smaller id between lists of one length): that list is marked once for all
+// its pairs, and each pair walks the shorter list, so a pair costs what the
+// shorter list's distinct entries cost.
+inline bool takes_pair(const AdjacencyLists& lists, NodeId u, NodeId v) {
+    const std::size_t u_length = lists.length(static_cast<std::size_t>(u));
+    const std::size_t v_length = lists.length(static_cast<std::size_t>(v));
+    return u_length > v_length || (u_length == v_length && u <= v);
+}
+
 // Entries are visited in list order, node after node, the skipped ones too;
 // the list of the entry kListAhead entries on is requested early, with the
 // similarities where the pair's entry in that list will be written, and its
@@ -25,40 +35,45 @@ constexpr std::size_t kListAhead = 8;
 ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const double* similarities, NodeId node,
                                               std::size_t entry) {
     const UnsetVector<NodeId>& ids = lists.ids();
-    // An entry towards a smaller id is skipped (its pair was taken at that
-    // id); ids below the current node stand, near enough, for those.
-    if (entry + kOffsetsAhead < ids.size()) {
-        const NodeId ahead = ids[entry + kOffsetsAhead];
-        if (ahead >= node) prefetch_object(lists.offsets()[static_cast<std::size_t>(ahead)]);
-    }
+    if (entry + kOffsetsAhead < ids.size())
+        prefetch_object(lists.offsets()[static_cast<std::size_t>(ids[entry + kOffsetsAhead]) + 1]);
     if (entry + kListAhead < ids.size()) {
+        // An entry of a later node stands, near enough, for one of this node.
         const NodeId ahead = ids[entry + kListAhead];
-        if (ahead >= node) {
-            const NeighborList list = lists[static_cast<std::size_t>(ahead)];
-            prefetch_head(list.begin(), list.end());
-            const double* const row = similarities + lists.first_entry(static_cast<std::size_t>(ahead));
-            prefetch_head(row, row + list.size());
-        }
+        if (!takes_pair(lists, node, ahead)) return;
+        const NeighborList list = lists[static_cast<std::size_t>(ahead)];
+        prefetch_head(list.begin(), list.end());
+        const double* const row = similarities + lists.first_entry(static_cast<std::size_t>(ahead));
+        prefetch_head(row, row + list.size());
     }
 }
 
-// The ids of the list taken now, as bits. The bits of all nodes take one bit
-// per node, so they stay in a near cache where a count per node would not.
+// The ids of the list taken now, as bits, and those of its ids that have
+// several copies. The bits of all nodes take one bit per node, so they stay
+// in a near cache where a count per node would not.
 class ListMarks {
 public:
-    explicit ListMarks(std::size_t nodes) : bits_(nodes / 64 + 1, 0) {}
+    explicit ListMarks(std::size_t nodes) : bits_(nodes / 64 + 1, 0), copied_bits_(nodes / 64 + 1, 0) {}
 
-    void mark(NeighborList list) {
+    // copies: the list's, or nullptr when each of its entries has one.
+    void mark(NeighborList list, const CopyCount* copies) {
         for (const NodeId id : list) bits_[static_cast<std::size_t>(id) / 64] |= bit(id);
+        if (copies == nullptr) return;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (copies[i] > 1) copied_bits_[static_cast<std::size_t>(list[i]) / 64] |= bit(list[i]);
     }
-    void unmark(NeighborList list) {
+    void unmark(NeighborList list, const CopyCount* copies) {
         for (const NodeId id : list) bits_[static_cast<std::size_t>(id) / 64] = 0;
+        if (copies == nullptr) return;
+        for (const NodeId id : list) copied_bits_[static_cast<std::size_t>(id) / 64] = 0;
     }
     const std::vector<std::uint64_t>& bits() const { return bits_; }
+    const std::vector<std::uint64_t>& copied_bits() const { return copied_bits_; }
 
 private:
     static std::uint64_t bit(NodeId id) { return std::uint64_t{1} << (static_cast<std::uint64_t>(id) % 64); }
     std::vector<std::uint64_t> bits_;
+    std::vector<std::uint64_t> copied_bits_;
 };
 
 // Every node's degree (the sum of its entries' copies) and whether some
@@ -88,54 +103,48 @@ private:
     UnsetVector<std::uint32_t> degrees_;  // empty without copies
 };
 
-// The common-neighbour count of node u's list (marked) and node v's.
+// The common-neighbour count of node u's list (marked) and node v's, which
+// is not longer.
 std::int32_t common_neighbours(const AdjacencyLists& lists, NodeId u, NodeId v, const NodeDegrees& degrees,
                                const DenseListBits& dense, const ListMarks& marks) {
-    // Beyond this ratio of lengths, finding u's few ids in v's long list costs
-    // less than reading all of v's list.
-    constexpr std::size_t kLongerRatio = 32;
-    const NeighborList list = lists[static_cast<std::size_t>(u)];
-    const NeighborList other = lists[static_cast<std::size_t>(v)];
     if (!(degrees.repeats(u) && degrees.repeats(v))) {
         // Shared ids count once each.
         if (dense.has(u) && dense.has(v)) return dense.intersection_size(u, v);
-        if (other.size() > kLongerRatio * list.size())
-            return galloping_intersection_size(list, OneCopyEach{}, other, OneCopyEach{});
-        return bit_marked_intersection_size(marks.bits(), other);
+        return bit_marked_intersection_size(marks.bits(), lists[static_cast<std::size_t>(v)]);
     }
     const CopyCount* const copies_u = lists.copies().data() + lists.first_entry(static_cast<std::size_t>(u));
     const CopyCount* const copies_v = lists.copies().data() + lists.first_entry(static_cast<std::size_t>(v));
-    if (other.size() > kLongerRatio * list.size())
-        return galloping_intersection_size(list, CountedCopies{copies_u}, other, CountedCopies{copies_v});
-    return bit_marked_intersection_size(marks.bits(), list, copies_u, other, copies_v);
+    return bit_marked_intersection_size(marks.bits(), marks.copied_bits(), lists[static_cast<std::size_t>(u)], copies_u,
+                                        lists[static_cast<std::size_t>(v)], copies_v);
 }
 
-// A pair is taken at its smaller end u: u's entries towards v >= u are
-// written front to back, and u's entry in v's list, found by its position
-// there, at the same time. So every entry is written by exactly one node's
-// turn, and nodes may take their turns on any thread in any order.
+// Node u's turn: the pairs it takes (takes_pair), each written into u's
+// entry, front to back, and into v's entry towards u, found by its position
+// there. So every entry is written by exactly one node's turn, and nodes may
+// take their turns on any thread in any order.
 void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const NodeDegrees& degrees, const DenseListBits& dense,
                    ListMarks& marks, double* similarities) {
     const NeighborList list = lists[static_cast<std::size_t>(node)];
     const std::uint64_t base = lists.first_entry(static_cast<std::size_t>(node));
     double* const row = similarities + base;
     const std::uint64_t degree = degrees.of(node);
-    marks.mark(list);
+    const CopyCount* const copies = degrees.repeats(node) ? lists.copies().data() + base : nullptr;
+    marks.mark(list, copies);
     for (std::size_t at = 0; at < list.size(); ++at) {
         prefetch_pair_ahead(lists, similarities, node, base + at);
         const NodeId v = list[at];
-        if (v < node) continue;
+        if (!takes_pair(lists, node, v)) continue;
         const std::int32_t common = common_neighbours(lists, node, v, degrees, dense, marks);
         // 64-bit: two 32-bit degrees can add up past the 32-bit range.
         const auto union_count = static_cast<std::int64_t>(degree + degrees.of(v)) - common;
         const double s = (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
         row[at] = s;
-        if (v > node) {
+        if (v != node) {
             const NeighborList other = lists[static_cast<std::size_t>(v)];
             similarities[lists.first_entry(static_cast<std::size_t>(v)) + position_in_list(other, node)] = s;
         }
     }
-    marks.unmark(list);
+    marks.unmark(list, copies);
 }
 
 // The units of work of nodes [first, end): each node and each entry one.
@@ -168,22 +177,6 @@ void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similar
     std::vector<ListMarks> marks(crew.size(), ListMarks(nodes));
     const NodeBlocks blocks(lists.offsets(), block_size);
     double* const values = similarities.data();
-
-    if (crew.size() == 1) {
-        // Nodes in ascending order: when u is taken, every entry of its list
-        // towards a smaller id is filled already, so its strength is summed
-        // at once, while its row is near.
-        pacer.begin_phase(BuildPhase::kSimilarities + BuildPhase::kStrengths, blocks.units());
-        share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
-            for (std::size_t u = first; u < end; ++u) {
-                fill_pairs_of(static_cast<NodeId>(u), lists, degrees, dense, marks[0], values);
-                strength[u] = strength_of(lists, values, u);
-            }
-            return units_of(lists, first, end);
-        });
-        pacer.end_phase();
-        return;
-    }
 
     pacer.begin_phase(BuildPhase::kSimilarities, blocks.units());
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned member) {

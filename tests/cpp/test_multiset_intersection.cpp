@@ -67,19 +67,16 @@ void expect_all_counts(const List& a, const List& b, std::int32_t id_bound) {
     const Runs runs_a(a);
     const Runs runs_b(b);
     for (const auto& [x, y] : {std::pair<const Runs*, const Runs*>{&runs_a, &runs_b}, {&runs_b, &runs_a}}) {
-        EXPECT_EQ(zyrt::galloping_intersection_size(span(x->ids), zyrt::CountedCopies{x->copies.data()}, span(y->ids),
-                                                    zyrt::CountedCopies{y->copies.data()}),
-                  expected);
-        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits_of(x->ids, id_bound), span(x->ids), x->copies.data(),
-                                                     span(y->ids), y->copies.data()),
+        List copied;
+        for (std::size_t i = 0; i < x->ids.size(); ++i)
+            if (x->copies[i] > 1) copied.push_back(x->ids[i]);
+        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits_of(x->ids, id_bound), bits_of(copied, id_bound), span(x->ids),
+                                                     x->copies.data(), span(y->ids), y->copies.data()),
                   expected);
     }
     if (has_repeats(a) && has_repeats(b)) return;
     // With at most one list repeating ids, the shared ids are the count.
     for (const auto& [x, y] : {std::pair<const Runs*, const Runs*>{&runs_a, &runs_b}, {&runs_b, &runs_a}}) {
-        EXPECT_EQ(zyrt::galloping_intersection_size(span(x->ids), zyrt::OneCopyEach{}, span(y->ids),
-                                                    zyrt::OneCopyEach{}),
-                  expected);
         EXPECT_EQ(zyrt::bit_marked_intersection_size(bits_of(x->ids, id_bound), span(y->ids)), expected);
     }
 }
