@@ -98,12 +98,16 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
                              CheckpointPacer& pacer, Crew& crew, const Parallelism& parallelism,
                              std::size_t& shared_steps_run) {
     const unsigned members = crew.size();
-    // A list longer than this is decided by the calling thread, so that the
-    // members' tallies take a small share of the model's memory.
+    // A list longer than this is decided by the calling thread, whose tally
+    // takes any list, so that the other members' tallies take a small share
+    // of the model's memory.
     const std::size_t entries = model.neighbors.entry_count();
-    const std::size_t max_shared_list = std::max<std::size_t>(256, entries / (512 * std::size_t{members}));
-    const LevelSchedule schedule(model.neighbors, sweep_order, members, parallelism.min_level_nodes, max_shared_list);
-    std::vector<BoundedVoteTally> tallies(members, BoundedVoteTally(schedule.longest_shared_list()));
+    const std::size_t max_shared_list =
+        std::max<std::size_t>(parallelism.max_member_list, entries / (64 * std::size_t{members}));
+    const LevelSchedule schedule(model.neighbors, sweep_order, members, parallelism.min_level_nodes,
+                                 parallelism.min_entries_per_level, max_shared_list);
+    // The tallies of members 1, 2, ...
+    std::vector<BoundedVoteTally> tallies(members - 1, BoundedVoteTally(schedule.longest_shared_list()));
     std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
     // A sweep is shared when the last one read enough entries per step to
     // outweigh the waits between steps.
@@ -123,8 +127,10 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
                 for (const LevelSchedule::Step& step : schedule.steps()) {
                     if (step.shared) {
                         const auto [first, end] = schedule.part(step, member);
-                        mine.changed |=
-                            take_turns(nodes + first, end - first, in, labels, marks, tallies[member], mine.read);
+                        mine.changed |= member == 0 ? take_turns(nodes + first, end - first, in, labels, marks,
+                                                                 caller_tally, mine.read)
+                                                    : take_turns(nodes + first, end - first, in, labels, marks,
+                                                                 tallies[member - 1], mine.read);
                     } else if (member == 0) {
                         mine.changed |= take_turns(nodes + step.first, step.end - step.first, in, labels, marks,
                                                    caller_tally, mine.read);

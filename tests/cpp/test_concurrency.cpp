@@ -127,11 +127,13 @@ zyrt::Parallelism eager(int threads) {
     return parallelism;
 }
 
-// Narrow levels on the calling thread, sweeps with little work too.
+// Narrow levels on the calling thread, sweeps with little work too, and
+// lists of more than 8 entries on the calling thread within shared levels.
 zyrt::Parallelism mixed(int threads) {
     zyrt::Parallelism parallelism = eager(threads);
     parallelism.min_level_nodes = 6;
     parallelism.min_entries_per_level = 40;
+    parallelism.max_member_list = 8;
     parallelism.block_size = 64;
     return parallelism;
 }
