@@ -40,12 +40,13 @@ std::vector<std::int32_t> levels_of(const AdjacencyLists& lists, const std::vect
 
 LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<NodeId>& sweep_order, unsigned members,
                              std::size_t min_level_nodes, std::size_t min_level_entries, std::size_t max_shared_list) {
-    std::vector<std::int32_t> level = levels_of(lists, sweep_order, level_count_);
+    std::size_t level_count = 0;
+    std::vector<std::int32_t> level = levels_of(lists, sweep_order, level_count);
 
     // Nodes by level, each level in sweep order (a counting sort).
-    std::vector<std::size_t> level_start(level_count_ + 1, 0);
+    std::vector<std::size_t> level_start(level_count + 1, 0);
     for (const std::int32_t l : level) ++level_start[static_cast<std::size_t>(l) + 1];
-    for (std::size_t l = 1; l <= level_count_; ++l) level_start[l] += level_start[l - 1];
+    for (std::size_t l = 1; l <= level_count; ++l) level_start[l] += level_start[l - 1];
     nodes_.resize(sweep_order.size());
     {
         std::vector<std::size_t> next(level_start.begin(), level_start.end() - 1);
@@ -54,11 +55,13 @@ LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<Node
     level = std::vector<std::int32_t>();
 
     const auto units_of = [&](std::size_t i) { return 1 + lists.length(static_cast<std::size_t>(nodes_[i])); };
-    for (std::size_t l = 0; l < level_count_; ++l) {
+    levels_.reserve(level_count);
+    for (std::size_t l = 0; l < level_count; ++l) {
         const std::size_t first = level_start[l];
         const std::size_t end = level_start[l + 1];
         std::uint64_t entries = 0;
         for (std::size_t i = first; i < end; ++i) entries += lists.length(static_cast<std::size_t>(nodes_[i]));
+        levels_.push_back(Level{end - first, entries});
         const bool shared =
             members > 1 && (end - first >= min_level_nodes || (end - first >= 2 && entries >= 2 * min_level_entries));
         if (!shared) {

@@ -44,13 +44,20 @@ public:
         std::uint64_t entries = 0;  // list entries of its nodes
     };
 
+    struct Level {
+        std::size_t nodes = 0;
+        std::uint64_t entries = 0;  // list entries of its nodes
+    };
+
     LevelSchedule(const AdjacencyLists& lists, const std::vector<NodeId>& sweep_order, unsigned members,
                   std::size_t min_level_nodes, std::size_t min_level_entries, std::size_t max_shared_list);
 
     // All nodes, level after level, each level in sweep order.
     const std::vector<NodeId>& nodes() const { return nodes_; }
     const std::vector<Step>& steps() const { return steps_; }
-    std::size_t level_count() const { return level_count_; }
+    std::size_t level_count() const { return levels_.size(); }
+    // Each level's width, in sweep order.
+    const std::vector<Level>& levels() const { return levels_; }
     std::size_t shared_step_count() const { return shared_step_count_; }
     // The longest list in a shared step's parts beyond member 0's (0 when
     // there is none).
@@ -65,7 +72,7 @@ private:
     std::vector<NodeId> nodes_;
     std::vector<Step> steps_;
     std::vector<std::size_t> cuts_;
-    std::size_t level_count_ = 0;
+    std::vector<Level> levels_;
     std::size_t shared_step_count_ = 0;
     std::size_t longest_shared_list_ = 0;
 };

@@ -185,9 +185,9 @@ TEST(Concurrency, SharedDetectionGivesTheOneThreadItems) {
                 // Every level and every sweep is shared when the lists are
                 // short enough for the threads' tallies (they are here).
                 if (threads > 1 && graph.edges.size() >= static_cast<std::size_t>(threads)) {
-                    EXPECT_GT(detection.shared_steps, 0u);
+                    EXPECT_GT(detection.work.shared_steps, 0u);
                 }
-                shared_steps += detection.shared_steps;
+                shared_steps += detection.work.shared_steps;
             }
         }
     }
@@ -208,7 +208,7 @@ TEST(Concurrency, DefaultSizesShareAMidSizedGraphAndChangeNothing) {
         const ZYRT_Core model(graph.n, rows.array(graph.edges.size()), nullptr, parallelism);
         expect_same_model(model, alone);
         EXPECT_EQ(model_checks::items(model.fit_predict_arrays(50, nullptr, parallelism)), expected);
-        if (threads > 1) EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).shared_steps, 0u);
+        if (threads > 1) EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).work.shared_steps, 0u);
     }
 }
 

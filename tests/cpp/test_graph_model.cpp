@@ -11,6 +11,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -246,6 +247,33 @@ TEST(GraphModel, RepeatedEdgeSelfLoopAndIsolatedNode) {
     const double expected = (1.0 - std::exp(-(deviation / mean))) * deviation + mean;
     EXPECT_TRUE(same_bits(model.similarity_threshold, expected));
     EXPECT_NEAR(model.similarity_threshold, 0.609627645686016, 5e-16);
+}
+
+// A pair given k times is one entry with k copies in each of its two lists,
+// a self-loop one entry with two copies per occurrence; degrees count copies.
+TEST(GraphModel, ARepeatedPairIsOneEntryWithItsCopies) {
+    const ZYRT_Core model(4, {{0, 1}, {2, 2}, {1, 0}, {0, 1}, {1, 2}, {2, 2}});
+    expect_invariants(model);
+    struct Entry {
+        NodeId node;
+        NodeId neighbour;
+        std::uint32_t copies;
+    };
+    std::vector<Entry> entries;
+    for (NodeId u = 0; u < 4; ++u) {
+        const auto list = model.neighbors[u];
+        for (std::size_t i = 0; i < list.size(); ++i)
+            entries.push_back({u, list[i], model.neighbors.copies_of(model.neighbors.first_entry(u) + i)});
+    }
+    const std::vector<std::tuple<NodeId, NodeId, std::uint32_t>> expected = {
+        {0, 1, 3}, {1, 0, 3}, {1, 2, 1}, {2, 1, 1}, {2, 2, 4}};
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(std::make_tuple(entries[i].node, entries[i].neighbour, entries[i].copies), expected[i]);
+    EXPECT_EQ(model.neighbors.entry_count(), 5u);
+    EXPECT_EQ(degrees_of(model), std::vector<std::int32_t>({3, 4, 5, 0}));
+    // Without any repeat the copies are not kept.
+    EXPECT_FALSE(ZYRT_Core(3, {{0, 1}, {1, 2}}).neighbors.has_copies());
 }
 
 TEST(GraphModel, DroppingTheRepeatChangesTheSimilaritiesAround) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bounded_vote_tally.hpp"
 #include "int_hash_map.hpp"
 #include "vote_tally.hpp"
 
@@ -80,6 +81,28 @@ TEST(VoteTally, WinnerOfTwoDecidesAsTheTallyDoes) {
                     EXPECT_EQ(VoteTally::winner_of_two(a, p, b, q), tally.take_winner())
                         << a << " " << p << " " << b << " " << q;
                 }
+}
+
+// An entry with several copies votes once per copy, each vote added on its
+// own: ten votes of 0.1 add up to 0.9999999999999999, below one vote of 1.0
+// (ten times 0.1 would be 1.0, a tie that the later label wins).
+template <typename Tally>
+void expect_copies_vote_one_by_one(Tally tally) {
+    tally.add(2, 1.0, 1);
+    tally.add(5, 0.1, 10);
+    EXPECT_EQ(tally.take_winner(), 2);
+    tally.add(2, 1.0);
+    for (int copy = 0; copy < 10; ++copy) tally.add(5, 0.1);
+    EXPECT_EQ(tally.take_winner(), 2);
+    // A label's copies follow its first vote: the walk order sees it once.
+    tally.add(4, 0.5, 3);
+    tally.add(9, 0.75, 2);
+    EXPECT_EQ(tally.take_winner(), 9);  // 1.5 against 1.5: the later first vote walks first
+}
+
+TEST(VoteTally, CopiesVoteOneByOne) {
+    expect_copies_vote_one_by_one(VoteTally(10, 20));
+    expect_copies_vote_one_by_one(zyrt::BoundedVoteTally(20));
 }
 
 }  // namespace
