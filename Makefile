@@ -20,7 +20,7 @@ ASAN_OPTIONS := detect_leaks=1:detect_stack_use_after_return=1:check_initializat
 UBSAN_OPTIONS := print_stacktrace=1
 TSAN_OPTIONS := halt_on_error=1
 
-.PHONY: test lint format test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install bench compare clean
+.PHONY: test lint format test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install bench bench-compare compare clean
 .DEFAULT_GOAL := test
 
 test: lint test-cpp test-sanitized test-fuzz test-python
@@ -133,6 +133,17 @@ bench: install
 	$(VENV)/bin/cmake --build $(BENCH_BUILD)
 	$(PY) benchmarks/run.py $(if $(QUICK),--quick) $(if $(ONLY),--only $(ONLY)) \
 		$(if $(BASELINE),--baseline-python $(BASELINE))
+
+# This tree's times against another build of it (an earlier commit in its own
+# virtual environment), shape by shape: construction and detection of
+# _zyrt_core and of the native module, the two builds interleaved, as ratios.
+# BASELINE names that environment's interpreter; THREADS=default gives the
+# native module every usable core (1 otherwise); SIZES=2M,20M (2M otherwise);
+# QUICK=1 takes 200k-edge graphs.
+bench-compare: install
+	@test -n "$(BASELINE)" || { echo "make bench-compare BASELINE=/path/to/other/venv/bin/python"; exit 2; }
+	$(PY) benchmarks/bench_compare.py --baseline-python $(BASELINE) $(if $(THREADS),--threads $(THREADS)) \
+		$(if $(SIZES),--sizes $(SIZES)) $(if $(QUICK),--quick)
 
 # This tree's _zyrt_core against another build of it (an earlier commit in its
 # own virtual environment): every result must be identical, item for item.

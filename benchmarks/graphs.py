@@ -289,3 +289,36 @@ def write_edge_list(graph: Graph, path: Path, chunk: int = 1 << 20) -> None:
             rows = zip(graph.u[start : start + chunk].tolist(), graph.v[start : start + chunk].tolist(), strict=True)
             out.write("".join(f"{u}\t{v}\n" for u, v in rows))
     temporary.rename(path)
+
+
+class Cache:
+    """Generated graphs, kept in a folder between runs: their arrays (.npz),
+    their int32 files for the workers (.i32) and their text edge lists (.tsv)."""
+
+    def __init__(self, folder: Path):
+        self.folder = folder
+        folder.mkdir(parents=True, exist_ok=True)
+
+    def graph(self, key: str, make) -> tuple[Graph, Path]:
+        npz, raw = self.folder / f"{key}.npz", self.folder / f"{key}.i32"
+        if npz.exists() and raw.exists():
+            return Graph.load(npz), raw
+        graph = make()
+        graph.save(npz)
+        write_raw(graph, raw)
+        return graph, raw
+
+    def raw_only(self, key: str, make) -> tuple[int, int, Path]:
+        """(nodes, edges, file) for a graph needed only as an int32 file."""
+        raw = self.folder / f"{key}.i32"
+        if not raw.exists():
+            write_raw(make(), raw)
+        nodes = int(np.fromfile(raw, dtype=np.int32, count=1)[0])
+        return nodes, (raw.stat().st_size // 4 - 1) // 2, raw
+
+    def edge_file(self, key: str, make) -> tuple[Graph, Path, Path]:
+        graph, raw = self.graph(key, make)
+        tsv = self.folder / f"{key}.tsv"
+        if not tsv.exists():
+            write_edge_list(graph, tsv)
+        return graph, raw, tsv
