@@ -25,29 +25,6 @@ inline bool takes_pair(const AdjacencyLists& lists, NodeId u, NodeId v) {
     return u_length > v_length || (u_length == v_length && u <= v);
 }
 
-// Entries are visited in list order, node after node, the skipped ones too;
-// the list of the entry kListAhead entries on is requested early, with the
-// similarities where the pair's entry in that list will be written, and its
-// offsets before that.
-constexpr std::size_t kOffsetsAhead = 16;
-constexpr std::size_t kListAhead = 8;
-
-ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const double* similarities, NodeId node,
-                                              std::size_t entry) {
-    const UnsetVector<NodeId>& ids = lists.ids();
-    if (entry + kOffsetsAhead < ids.size())
-        prefetch_object(lists.offsets()[static_cast<std::size_t>(ids[entry + kOffsetsAhead]) + 1]);
-    if (entry + kListAhead < ids.size()) {
-        // An entry of a later node stands, near enough, for one of this node.
-        const NodeId ahead = ids[entry + kListAhead];
-        if (!takes_pair(lists, node, ahead)) return;
-        const NeighborList list = lists[static_cast<std::size_t>(ahead)];
-        prefetch_head(list.begin(), list.end());
-        const double* const row = similarities + lists.first_entry(static_cast<std::size_t>(ahead));
-        prefetch_head(row, row + list.size());
-    }
-}
-
 // The ids of the list taken now, as bits, and those of its ids that have
 // several copies. The bits of all nodes take one bit per node, so they stay
 // in a near cache where a count per node would not.
@@ -103,6 +80,36 @@ private:
     UnsetVector<std::uint32_t> degrees_;  // empty without copies
 };
 
+// Entries are visited in list order, node after node, the skipped ones too;
+// the list of the entry kListAhead entries on is requested early, with the
+// similarities where the pair's entry in that list will be written (and its
+// copies, where both lists' are read), its offsets and degree before that.
+constexpr std::size_t kOffsetsAhead = 16;
+constexpr std::size_t kListAhead = 8;
+
+ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const NodeDegrees& degrees,
+                                              const double* similarities, NodeId node, std::size_t entry) {
+    const UnsetVector<NodeId>& ids = lists.ids();
+    if (entry + kOffsetsAhead < ids.size()) {
+        const auto ahead = static_cast<std::size_t>(ids[entry + kOffsetsAhead]);
+        prefetch_object(lists.offsets()[ahead + 1]);
+        if (lists.has_copies()) prefetch_object(degrees.data()[ahead]);
+    }
+    if (entry + kListAhead < ids.size()) {
+        // An entry of a later node stands, near enough, for one of this node.
+        const NodeId ahead = ids[entry + kListAhead];
+        if (!takes_pair(lists, node, ahead)) return;
+        const NeighborList list = lists[static_cast<std::size_t>(ahead)];
+        prefetch_head(list.begin(), list.end());
+        const double* const row = similarities + lists.first_entry(static_cast<std::size_t>(ahead));
+        prefetch_head(row, row + list.size());
+        if (degrees.repeats(node) && degrees.repeats(ahead)) {
+            const CopyCount* const copies = lists.copies().data() + lists.first_entry(static_cast<std::size_t>(ahead));
+            prefetch_head(copies, copies + list.size());
+        }
+    }
+}
+
 // The common-neighbour count of node u's list (marked) and node v's, which
 // is not longer.
 std::int32_t common_neighbours(const AdjacencyLists& lists, NodeId u, NodeId v, const NodeDegrees& degrees,
@@ -131,7 +138,7 @@ void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const NodeDegrees& 
     const CopyCount* const copies = degrees.repeats(node) ? lists.copies().data() + base : nullptr;
     marks.mark(list, copies);
     for (std::size_t at = 0; at < list.size(); ++at) {
-        prefetch_pair_ahead(lists, similarities, node, base + at);
+        prefetch_pair_ahead(lists, degrees, similarities, node, base + at);
         const NodeId v = list[at];
         if (!takes_pair(lists, node, v)) continue;
         const std::int32_t common = common_neighbours(lists, node, v, degrees, dense, marks);
