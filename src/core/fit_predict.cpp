@@ -72,11 +72,12 @@ void link_to_best_neighbours(const ZYRT_Core& model, std::vector<NodeId>& parent
         // similarities stays: the smallest id.
         const double* const row = similarities + model.neighbors.first_entry(u);
         NodeId best = list[0];
-        double best_similarity = row[0];
+        double best_similarity = similarity_of(row[0]);
         for (std::size_t i = 1; i < list.size(); ++i) {
-            if (row[i] > best_similarity) {
+            const double s = similarity_of(row[i]);
+            if (s > best_similarity) {
                 best = list[i];
-                best_similarity = row[i];
+                best_similarity = s;
             }
         }
         if (best_similarity > model.similarity_threshold && precedes(model.strength, best, m)) parent[u] = best;

@@ -401,7 +401,7 @@ void read_similarities(const std::uint32_t* entry_of_edge, const double* similar
                        std::size_t end, double* out) {
     for (std::size_t i = begin; i < end; ++i) {
         if (i + kValueAhead < end) prefetch_object(similarities[entry_of_edge[i + kValueAhead]]);
-        out[i - begin] = similarities[entry_of_edge[i]];
+        out[i - begin] = similarity_of(similarities[entry_of_edge[i]]);
     }
 }
 

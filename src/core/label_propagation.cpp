@@ -38,30 +38,6 @@ std::vector<double> vote_weights(const std::vector<double>& strength, Crew& crew
     return weights;
 }
 
-// One bit per node, set when its list has an entry with several copies;
-// empty when no list has one.
-std::vector<std::uint64_t> lists_with_copies(const AdjacencyLists& lists, Crew& crew) {
-    if (!lists.has_copies()) return {};
-    std::vector<std::uint64_t> bits(lists.size() / 64 + 1, 0);
-    const CopyCount* const copies = lists.copies().data();
-    Unpaced unpaced;
-    // Blocks of whole words, so that no two threads write one word.
-    constexpr std::size_t kWordsPerBlock = 256;
-    share_blocks(crew, bits.size(), kWordsPerBlock, unpaced, [&](std::size_t begin, std::size_t end, unsigned) {
-        for (std::size_t word = begin; word < end; ++word) {
-            std::uint64_t found = 0;
-            for (std::size_t u = word * 64; u < std::min(lists.size(), word * 64 + 64); ++u) {
-                bool repeats = false;
-                for (std::uint64_t i = lists.first_entry(u); i < lists.end_entry(u); ++i) repeats |= copies[i] > 1;
-                found |= std::uint64_t{repeats} << (u % 64);
-            }
-            bits[word] = found;
-        }
-        return std::size_t{0};
-    });
-    return bits;
-}
-
 // The turns of nodes[0 .. count), in that order. Returns whether a label changed.
 template <typename Tally>
 bool take_turns(const NodeId* nodes, std::size_t count, const SweepInputs& in, NodeId* labels, PendingMarks& marks,
@@ -189,13 +165,9 @@ std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& label
                               Crew& crew, const Parallelism& parallelism, PropagationWork* work) {
     const std::vector<double> weights =
         vote_weights(model.strength, crew, std::max<std::size_t>(1, parallelism.block_size));
-    const std::vector<std::uint64_t> with_copies = lists_with_copies(model.neighbors, crew);
-    const SweepInputs in{model.neighbors.offsets().data(),
-                         model.neighbors.ids().data(),
-                         model.similarity.values().data(),
-                         weights.data(),
-                         model.neighbors.has_copies() ? model.neighbors.copies().data() : nullptr,
-                         with_copies.data()};
+    const SweepInputs in{model.neighbors.offsets().data(), model.neighbors.ids().data(),
+                         model.similarity.values().data(), weights.data(),
+                         model.neighbors.has_copies() ? model.neighbors.copies().data() : nullptr};
 
     std::size_t longest_list = 0;
     for (std::size_t u = 0; u < labels.size(); ++u) longest_list = std::max(longest_list, model.neighbors.length(u));

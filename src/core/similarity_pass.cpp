@@ -159,9 +159,10 @@ std::size_t units_of(const AdjacencyLists& lists, std::size_t first, std::size_t
     return static_cast<std::size_t>(lists.first_entry(end) - lists.first_entry(first)) + (end - first);
 }
 
-// The sum of u's row, left to right, each entry once per copy.
-double strength_of(const AdjacencyLists& lists, const double* similarities, std::size_t u) {
-    const double* const row = similarities + lists.first_entry(u);
+// Node u's strength: the sum of its row, left to right, each entry once per
+// copy. Then its entries with several copies are negated (adjacency.hpp).
+double finish_row(const AdjacencyLists& lists, double* similarities, std::size_t u) {
+    double* const row = similarities + lists.first_entry(u);
     const std::size_t length = lists.length(u);
     double sum = 0.0;
     if (!lists.has_copies()) {
@@ -171,6 +172,8 @@ double strength_of(const AdjacencyLists& lists, const double* similarities, std:
     const CopyCount* const copies = lists.copies().data() + lists.first_entry(u);
     for (std::size_t i = 0; i < length; ++i)
         for (CopyCount copy = 0; copy < copies[i]; ++copy) sum = sum + row[i];
+    for (std::size_t i = 0; i < length; ++i)
+        if (copies[i] > 1) row[i] = -row[i];
     return sum;
 }
 
@@ -195,7 +198,7 @@ void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similar
 
     pacer.begin_phase(BuildPhase::kStrengths, blocks.units());
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
-        for (std::size_t u = first; u < end; ++u) strength[u] = strength_of(lists, values, u);
+        for (std::size_t u = first; u < end; ++u) strength[u] = finish_row(lists, values, u);
         return units_of(lists, first, end);
     });
     pacer.end_phase();

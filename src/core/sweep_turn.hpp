@@ -30,16 +30,9 @@ struct SweepInputs {
     const NodeId* ids;
     const double* similarities;
     const double* weights;
-    // Where some entries have several copies: the copies, and one bit per
-    // node, set when its list has such an entry (only those turns read the
-    // copies). Both nullptr when every entry has one copy.
+    // Read only for the entries with several copies, whose similarities are
+    // stored negated (adjacency.hpp); nullptr when no entry has them.
     const CopyCount* copies;
-    const std::uint64_t* lists_with_copies;
-
-    bool reads_copies(NodeId w) const {
-        const auto node = static_cast<std::size_t>(w);
-        return copies != nullptr && ((lists_with_copies[node / 64] >> (node % 64)) & 1u) != 0;
-    }
 };
 
 // Which nodes are pending, one byte each. Threads that decide different nodes
@@ -60,7 +53,7 @@ private:
 };
 
 // The sweep visits nodes all over the model's memory, and most of a turn's
-// time would go to waiting for that node's list, similarities and copies. So the
+// time would go to waiting for that node's list and similarities. So the
 // offsets of the node kOffsetsAhead turns ahead are requested, and the
 // entries of the node kListAhead ahead, whose offsets have arrived by then.
 constexpr std::size_t kOffsetsAhead = 16;
@@ -80,27 +73,15 @@ ZYRT_PREFETCH_INLINE void prefetch_turn_ahead(const SweepInputs& in, const Pendi
         const std::uint64_t end = in.offsets[static_cast<std::size_t>(ahead) + 1];
         prefetch_head(in.ids + begin, in.ids + end);
         prefetch_head(in.similarities + begin, in.similarities + end);
-        if (in.reads_copies(ahead)) prefetch_head(in.copies + begin, in.copies + end);
     }
-}
-
-// The winner among the entries [begin, end) of a list with copies; -1 when
-// there are none.
-template <typename Tally>
-inline NodeId winner_with_copies(const SweepInputs& in, std::uint64_t begin, std::uint64_t end, const NodeId* labels,
-                                 Tally& tally) {
-    if (end - begin == 1) return labels[in.ids[begin]];  // the one neighbour's label, whatever its votes
-    for (std::uint64_t i = begin; i < end; ++i) {
-        const NodeId k = in.ids[i];
-        const double p = in.similarities[i] * in.weights[k];
-        tally.add(labels[k], p, in.copies[i]);
-    }
-    return tally.take_winner();
 }
 
 // w's turn: when pending, its neighbours' vote decides its label, and a
 // change makes its neighbours pending. Returns whether the label changed;
-// adds the list entries read to `read`.
+// adds the list entries read to `read`. A neighbour's vote is the product
+// of the stored similarity and its weight: a negative product marks an
+// entry with several copies, whose vote is that product negated (the
+// similarity's own, exactly), once per copy.
 template <typename Tally>
 inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMarks& marks, Tally& tally,
                       std::uint64_t& read) {
@@ -109,31 +90,32 @@ inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMa
     const std::uint64_t begin = in.offsets[static_cast<std::size_t>(w)];
     const std::uint64_t end = in.offsets[static_cast<std::size_t>(w) + 1];
     read += end - begin;
+    if (end == begin) return false;
     NodeId winner = -1;
-    if (in.reads_copies(w)) {
-        winner = winner_with_copies(in, begin, end, labels, tally);
-    } else {
-        switch (end - begin) {
-            case 0: return false;
-            case 1:  // the one neighbour's label, whatever its vote
-                winner = labels[in.ids[begin]];
-                break;
-            case 2: {  // a path's or a ring's nodes: decided without the tally
-                const NodeId j = in.ids[begin];
-                const NodeId k = in.ids[begin + 1];
-                const double p = in.similarities[begin] * in.weights[j];
-                const double q = in.similarities[begin + 1] * in.weights[k];
-                winner = VoteTally::winner_of_two(labels[j], p, labels[k], q);
-                break;
-            }
-            default:
-                for (std::uint64_t i = begin; i < end; ++i) {
-                    const NodeId k = in.ids[i];
-                    const double p = in.similarities[i] * in.weights[k];
-                    tally.add(labels[k], p);
-                }
-                winner = tally.take_winner();
+    bool decided = false;
+    if (end - begin == 1) {  // the one neighbour's label, whatever its votes
+        winner = labels[in.ids[begin]];
+        decided = true;
+    } else if (end - begin == 2) {  // a path's or a ring's nodes: two single votes, without the tally
+        const NodeId j = in.ids[begin];
+        const NodeId k = in.ids[begin + 1];
+        const double p = in.similarities[begin] * in.weights[j];
+        const double q = in.similarities[begin + 1] * in.weights[k];
+        if (p > 0.0 && q > 0.0) {
+            winner = VoteTally::winner_of_two(labels[j], p, labels[k], q);
+            decided = true;
         }
+    }
+    if (!decided) {
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const NodeId k = in.ids[i];
+            const double p = in.similarities[i] * in.weights[k];
+            if (p > 0.0)
+                tally.add(labels[k], p);
+            else
+                tally.add(labels[k], -p, in.copies[i]);
+        }
+        winner = tally.take_winner();
     }
     if (winner == -1 || winner == labels[w]) return false;
     labels[w] = winner;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "adjacency.hpp"
@@ -55,7 +56,7 @@ public:
     void add(Label label, double vote) {
         double& total = totals_[label];
         first_voted_[voted_count_] = label;
-        voted_count_ += total == 0.0;
+        voted_count_ += unvoted(total);
         total = vote + total;
     }
 
@@ -63,7 +64,7 @@ public:
     void add(Label label, double vote, CopyCount copies) {
         double& total = totals_[label];
         first_voted_[voted_count_] = label;
-        voted_count_ += total == 0.0;
+        voted_count_ += unvoted(total);
         double sum = vote + total;
         for (CopyCount copy = 1; copy < copies; ++copy) sum = vote + sum;
         total = sum;
@@ -99,6 +100,14 @@ public:
     }
 
 private:
+    // Whether a total is still 0.0, by its bits: totals are never negative,
+    // so only +0.0 occurs, and an integer test needs no care for NaN.
+    static bool unvoted(double total) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &total, sizeof bits);
+        return bits == 0;
+    }
+
     Label first_in_walk_order_with(double top_total) {
         const auto holds_top = [&](Label label) { return totals_[label] == top_total; };
         return first_in_walk_order(first_voted_.data(), voted_count_, holds_top, walk_order_);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -30,9 +31,9 @@ using model_checks::expect_same_model;
 using model_checks::same_bits;
 
 double sim(const ZYRT_Core& model, NodeId u, NodeId v) {
-    const double* found = model.similarity[u].find(v);
-    EXPECT_NE(found, nullptr) << "no similarity entry " << u << " -> " << v;
-    return found == nullptr ? std::nan("") : *found;
+    const std::optional<double> found = model.similarity[u].find(v);
+    EXPECT_TRUE(found.has_value()) << "no similarity entry " << u << " -> " << v;
+    return found.value_or(std::nan(""));
 }
 
 // Node u's list as a multiset: each entry's id once per copy.
@@ -106,6 +107,8 @@ void expect_invariants(const ZYRT_Core& model) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             EXPECT_GE(model.neighbors.copies_of(first + i), 1u);
             some_entry_repeats |= model.neighbors.copies_of(first + i) > 1;
+            // The stored value is negated exactly where the entry has several copies.
+            EXPECT_EQ(model.similarity.values()[first + i] < 0.0, model.neighbors.copies_of(first + i) > 1);
             EXPECT_TRUE(
                 same_bits(model.similarity[u].at(i), merge_walk_similarity(model, static_cast<NodeId>(u), list[i])))
                 << u << " -> " << list[i];
