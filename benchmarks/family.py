@@ -214,7 +214,9 @@ def section(
     profile_binary: Path,
     found,
     five_million: tuple[str, object],
+    size_keys: list[str] | None = None,
 ) -> None:
+    """Every shape at each size (size_keys: some of FULL_SIZES' keys; all when None)."""
     cores = len(child.usable_cpus())
     results["family"] = {}
     if not quick:
@@ -227,7 +229,10 @@ def section(
             + (f"{built:.3f} s, {built / probe['edges'] * 1e9:.0f} ns per edge" if built else "failed")
             + " (zyrt._native.Model from an int32 array, threads=1) =="
         )
-    for size in QUICK_SIZES if quick else FULL_SIZES:
+    sizes = QUICK_SIZES if quick else FULL_SIZES
+    if size_keys is not None and not quick:
+        sizes = tuple(size for size in FULL_SIZES if size.key in size_keys)
+    for size in sizes:
         entries = results["family"][size.key] = {}
         print(
             f"\n== family at {size.edges:,} pairs: {size.rounds} interleaved round(s) of every way; "

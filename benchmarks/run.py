@@ -583,10 +583,17 @@ def main() -> int:
         help=f"address-space limit of each very-many-nodes run (default {FULL.huge_limit_gib:g}, "
         f"{QUICK.huge_limit_gib:g} with --quick; at most half the free memory)",
     )
+    parser.add_argument(
+        "--family-sizes",
+        help=f"comma-separated sizes of the family section, of: {', '.join(size.key for size in family.FULL_SIZES)} "
+        "(all of them unless given; the 5M construction probe runs with any)",
+    )
     args = parser.parse_args()
     args.sizes = QUICK if args.quick else FULL
     if args.huge_limit_gib:
         args.sizes = replace(args.sizes, huge_limit_gib=args.huge_limit_gib)
+    if args.family_sizes and set(args.family_sizes.split(",")) - {size.key for size in family.FULL_SIZES}:
+        parser.error(f"unknown family sizes in {args.family_sizes}")
     chosen = SECTIONS if not args.only else tuple(args.only.split(","))
     unknown = set(chosen) - set(SECTIONS)
     if unknown:
@@ -621,6 +628,7 @@ def main() -> int:
             args.profile_binary,
             found,
             ("planted-5000000", make_five_million),
+            args.family_sizes.split(",") if args.family_sizes else None,
         ),
         "shapes": lambda: shapes_section(args, cache, results),
         "huge": lambda: huge_section(args, cache, results, found),
