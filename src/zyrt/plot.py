@@ -13,15 +13,11 @@ from typing import IO, Any
 import numpy as np
 import numpy.typing as npt
 
+from .drawing import community_colours, layout
 from .errors import InputError
 
 GRAPH_DRAWING_LIMIT = 3000  # nodes; larger graphs get the size distribution
 _LABELLED_NODES_LIMIT = 60
-_LAYOUT_ITERATIONS = 50
-_LAYOUT_BLOCK_ROWS = 512
-_PULL_BETWEEN_COMMUNITIES = 0.3  # of the pull along an edge inside a community
-_GRAVITY = 1.0
-_PALETTE = "tab20"
 
 
 def check_plot_path(path: str) -> str:
@@ -88,7 +84,7 @@ def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[
     axes.scatter(
         position[:, 0],
         position[:, 1],
-        c=_colours(community),
+        c=community_colours(community),
         s=260 if small else max(6.0, 6000 / node_count),
         edgecolors="white",
         linewidths=0.6,
@@ -99,17 +95,6 @@ def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[
             axes.annotate(str(label), (x, y), ha="center", va="center", fontsize=7, zorder=3)
     axes.set_aspect("equal")
     axes.set_axis_off()
-
-
-def _colours(community: npt.NDArray[np.int64]) -> npt.NDArray[np.float64]:
-    """tab20 pairs a dark and a light shade of each hue: take the ten dark
-    ones first, so that neighbouring community numbers differ in hue."""
-    from matplotlib import colormaps
-
-    palette = colormaps[_PALETTE]
-    order = np.concatenate((np.arange(0, palette.N, 2), np.arange(1, palette.N, 2)))
-    colours: npt.NDArray[np.float64] = palette(order[community % palette.N])
-    return colours
 
 
 def _draw_size_distribution(axes: Any, sizes: npt.NDArray[np.int64]) -> None:
@@ -133,52 +118,3 @@ def _plain_number(value: float, position: int) -> str:
     # minor ticks only at 1..5 times a power of ten, to keep labels apart
     leading = value / 10 ** np.floor(np.log10(value)) if value > 0 else 0
     return f"{value:g}" if round(leading) in (1, 2, 5) else ""
-
-
-def layout(node_count: int, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64]) -> npt.NDArray[np.float64]:
-    """Node positions by Fruchterman and Reingold's force-directed layout.
-
-    It starts from the communities placed around a circle, and edges between
-    communities pull less than edges inside one, so communities come out as
-    visible clusters; a pull towards the centre keeps separate components in
-    view. Seeded, so the same result always gives the same picture.
-    """
-    random = np.random.default_rng(0)
-    communities = int(community.max()) + 1 if node_count else 0
-    angle = 2 * np.pi * np.arange(communities) / max(communities, 1)
-    centre = np.column_stack((np.cos(angle), np.sin(angle)))
-    position = centre[community] + random.normal(scale=0.1, size=(node_count, 2))
-    if node_count < 2:
-        return position
-    ideal_distance = np.sqrt(1.0 / node_count)
-    temperature = 0.1
-    cooling = temperature / (_LAYOUT_ITERATIONS + 1)
-    u, v = edges[:, 0], edges[:, 1]
-    pull_strength = np.where(community[u] == community[v], 1.0, _PULL_BETWEEN_COMMUNITIES) / ideal_distance
-    for _ in range(_LAYOUT_ITERATIONS):
-        displacement = _repulsion(position, ideal_distance**2)
-        pull = position[u] - position[v]
-        pull *= (np.hypot(pull[:, 0], pull[:, 1]) * pull_strength)[:, None]
-        np.add.at(displacement, u, -pull)
-        np.add.at(displacement, v, pull)
-        displacement -= _GRAVITY * position
-        length = np.maximum(np.hypot(displacement[:, 0], displacement[:, 1]), 1e-9)
-        position += displacement * (np.minimum(length, temperature) / length)[:, None]
-        temperature -= cooling
-    return position
-
-
-def _repulsion(position: npt.NDArray[np.float64], strength: float) -> npt.NDArray[np.float64]:
-    """Every pair of nodes pushes apart with force strength / distance, summed
-    in blocks of rows to keep the pairwise arrays small."""
-    push = np.empty_like(position)
-    x, y = position[:, 0], position[:, 1]
-    for start in range(0, len(position), _LAYOUT_BLOCK_ROWS):
-        rows = slice(start, start + _LAYOUT_BLOCK_ROWS)
-        dx = x[rows, None] - x[None, :]
-        dy = y[rows, None] - y[None, :]
-        force = np.maximum(dx * dx + dy * dy, 1e-6)
-        np.divide(strength, force, out=force)
-        push[rows, 0] = (dx * force).sum(axis=1)
-        push[rows, 1] = (dy * force).sum(axis=1)
-    return push
