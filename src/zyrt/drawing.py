@@ -8,6 +8,8 @@ from __future__ import annotations
 import numpy as np
 import numpy.typing as npt
 
+LABELLED_NODES_LIMIT = 60  # smaller graphs show every node's label
+
 _LAYOUT_ITERATIONS = 50
 _LAYOUT_BLOCK_ROWS = 512
 _PULL_BETWEEN_COMMUNITIES = 0.3  # of the pull along an edge inside a community

@@ -1,5 +1,6 @@
 """Pictures of a result: the graph coloured by community while it is small
-enough to draw legibly, and the distribution of community sizes beyond that.
+enough to draw legibly, and the distribution of community sizes beyond that;
+or, for a path ending in .html, the interactive view (see view.py).
 
 matplotlib is an optional extra and is imported only here, when a picture is
 asked for. Figures are made without pyplot, so no display is needed.
@@ -8,32 +9,41 @@ asked for. Figures are made without pyplot, so no display is needed.
 from __future__ import annotations
 
 import os
+from collections.abc import Callable
 from typing import IO, Any
 
 import numpy as np
 import numpy.typing as npt
 
-from .drawing import community_colours, layout
+from .drawing import LABELLED_NODES_LIMIT, community_colours, layout
 from .errors import InputError
 
 GRAPH_DRAWING_LIMIT = 3000  # nodes; larger graphs get the size distribution
-_LABELLED_NODES_LIMIT = 60
+VIEW_FORMAT = "html"
+_VIEW_EXTENSIONS = ("html", "htm")
 
 
-def check_plot_path(path: str) -> str:
-    """The image format named by path's extension; InputError when matplotlib
-    is missing or cannot write that format."""
+def check_plot_path(path: str, asked_by: str = "--plot") -> str:
+    """The format named by path's extension: VIEW_FORMAT for the interactive
+    view, or an image format. ImportError naming the extra to install when
+    the library that draws it is missing (asked_by says what asked, in the
+    message); InputError when matplotlib cannot write that format."""
+    image_format = os.path.splitext(path)[1].lstrip(".").lower()
+    if image_format in _VIEW_EXTENSIONS:
+        from .view import check_view_available
+
+        check_view_available(asked_by)
+        return VIEW_FORMAT
     try:
         from matplotlib.backend_bases import FigureCanvasBase
     except ImportError:
-        raise InputError("--plot needs matplotlib: pip install 'zyrt[plot]'") from None
+        raise ImportError(f"{asked_by} needs matplotlib: pip install 'zyrt[plot]'") from None
 
-    image_format = os.path.splitext(path)[1].lstrip(".").lower()
     supported = FigureCanvasBase.get_supported_filetypes()
     if image_format not in supported:
         raise InputError(
             f"cannot draw {path!r}: unknown image format; use one of "
-            + ", ".join(f".{extension}" for extension in sorted(supported))
+            + ", ".join(f".{extension}" for extension in sorted([*supported, VIEW_FORMAT]))
         )
     return image_format
 
@@ -44,14 +54,20 @@ def draw(
     title: str,
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
-    labels: list[Any],
+    labels: Callable[[], npt.NDArray[Any] | list[Any]],
 ) -> None:
-    """Writes the picture for a graph of len(community) nodes to file.
+    """Writes the picture for a graph of len(community) nodes to file;
+    labels() gives the node labels, asked for only when they are shown.
 
     Node labels and the title (which names the input file) are drawn as they
     are: "$x^2$" shows its dollar signs rather than being set as mathematics,
     whatever the user's matplotlib settings say.
     """
+    if image_format == VIEW_FORMAT:
+        from .view import write_view
+
+        write_view(file, title, edges, community, labels)
+        return
     from matplotlib import rc_context
     from matplotlib.figure import Figure
 
@@ -66,12 +82,17 @@ def draw(
         figure.savefig(file, format=image_format, bbox_inches="tight")
 
 
-def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64], labels: list[Any]) -> None:
+def _draw_graph(
+    axes: Any,
+    edges: npt.NDArray[np.int32],
+    community: npt.NDArray[np.int64],
+    labels: Callable[[], npt.NDArray[Any] | list[Any]],
+) -> None:
     from matplotlib.collections import LineCollection
 
     node_count = len(community)
     position = layout(node_count, edges, community)
-    small = node_count <= _LABELLED_NODES_LIMIT
+    small = node_count <= LABELLED_NODES_LIMIT
     axes.add_collection(
         LineCollection(
             list(position[edges]),
@@ -91,7 +112,7 @@ def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[
         zorder=2,
     )
     if small:
-        for (x, y), label in zip(position, labels, strict=True):
+        for (x, y), label in zip(position, labels(), strict=True):
             axes.annotate(str(label), (x, y), ha="center", va="center", fontsize=7, zorder=3)
     axes.set_aspect("equal")
     axes.set_axis_off()
