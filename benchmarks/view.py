@@ -2,7 +2,7 @@
 stays responsive, measured in headless Chromium (no GPU: its software
 rendering, the slowest a reader's browser may be).
 
-    python benchmarks/view.py [--sizes 500,1000,...] [--out FILE]
+    python benchmarks/view.py [--sizes 500,1000,...] [--out FILE] [--screenshot PNG]
 
 For each size, a planted-partition graph (communities of 50 nodes, 8 edges
 per node on average) is detected and written as the node-by-node view,
@@ -12,7 +12,9 @@ milliseconds a repaint takes while the view is panned (the mean interval
 between frames over two seconds of moving the x range at every frame; 16.7
 is the display's own rate), and from setting the search box's value to the
 highlighted community drawn. Needs chromium, chromium-driver and selenium
-(scripts/ensure-chromium and the Makefile's venv).
+(scripts/ensure-chromium and the Makefile's venv). --screenshot also saves
+the README's picture: the karate club's view, as `zyrt --plot` writes it,
+after searching for member 34.
 """
 
 from __future__ import annotations
@@ -20,10 +22,12 @@ from __future__ import annotations
 import argparse
 import io
 import json
+import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
+from typing import Any
 
 import numpy as np
 
@@ -75,8 +79,17 @@ const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 })();
 """
 
+_IDLE = """
+const done = arguments[arguments.length - 1];
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+(async () => {
+    do await frame(); while (![...Bokeh.index].every((view) => view.is_idle));
+    done();
+})();
+"""
 
-def measure(driver: object, folder: Path, nodes: int) -> dict[str, float]:
+
+def measure(driver: Any, folder: Path, nodes: int) -> dict[str, float]:
     graph = graphs.planted_partition(nodes, 4 * nodes, community_size=50, mixing=0.2)
     edges = np.column_stack((graph.u, graph.v))
     partition = zyrt.detect(edges)
@@ -92,8 +105,8 @@ def measure(driver: object, folder: Path, nodes: int) -> dict[str, float]:
     start = time.perf_counter()
     browser.open_view(driver, path.as_uri())
     loaded = time.perf_counter() - start
-    pan = driver.execute_async_script(_PAN)  # type: ignore[attr-defined]
-    search = driver.execute_async_script(_SEARCH, str(partition.nodes[0]))  # type: ignore[attr-defined]
+    pan = driver.execute_async_script(_PAN)
+    search = driver.execute_async_script(_SEARCH, str(partition.nodes[0]))
     errors = browser.console_errors(driver)
     if errors:
         raise RuntimeError(f"{nodes} nodes: console errors {errors}")
@@ -108,10 +121,22 @@ def measure(driver: object, folder: Path, nodes: int) -> dict[str, float]:
     }
 
 
+def screenshot(driver: Any, folder: Path, picture: Path) -> None:
+    from selenium.webdriver.common.keys import Keys
+
+    page = folder / "karate.html"
+    subprocess.run([sys.executable, "-m", "zyrt", "-q", "--plot", str(page)], check=True, stdout=subprocess.DEVNULL)
+    browser.open_view(driver, page.as_uri())
+    driver.execute_script(browser.SEARCH_INPUT).send_keys("34" + Keys.ENTER)
+    driver.execute_async_script(_IDLE)
+    driver.save_screenshot(str(picture))
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sizes", default=",".join(map(str, SIZES)))
     parser.add_argument("--out", type=Path, default=None, help="also write the rows as JSON to this file")
+    parser.add_argument("--screenshot", type=Path, default=None, help="save the karate club's view to this PNG")
     arguments = parser.parse_args()
     reason = browser.missing()
     if reason is not None:
@@ -121,9 +146,12 @@ def main() -> None:
     try:
         driver.set_script_timeout(120)
         with tempfile.TemporaryDirectory() as folder:
-            for nodes in map(int, arguments.sizes.split(",")):
+            for nodes in map(int, filter(None, arguments.sizes.split(","))):
                 rows.append(measure(driver, Path(folder), nodes))
                 print(json.dumps(rows[-1]), flush=True)
+            if arguments.screenshot is not None:
+                driver.set_window_size(900, 640)
+                screenshot(driver, Path(folder), arguments.screenshot)
     finally:
         driver.quit()
     if arguments.out is not None:

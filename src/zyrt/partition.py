@@ -134,8 +134,14 @@ class Partition(Generic[Label]):
             vertices = list(range(graph.vcount()))
         return igraph.VertexClustering(graph, self._communities_of(vertices, "igraph graph"))
 
-    def plot(self, path: str | os.PathLike[str], graph: Any, *, source: Hashable | None = None,
-             target: Hashable | None = None) -> None:  # fmt: skip
+    def plot(
+        self,
+        path: str | os.PathLike[str],
+        graph: Any,
+        *,
+        source: Hashable | None = None,
+        target: Hashable | None = None,
+    ) -> None:
         """Draws the communities of graph, which must have the partition's
         nodes, to the file path, its format by its extension.
 

@@ -179,8 +179,9 @@ def _community_map(
     figure = _figure(title)
     width_class = np.ceil(len(_LINK_WIDTHS) * np.log1p(weight) / np.log1p(weight.max(initial=1))).astype(np.int64)
     for width, chosen in enumerate(_LINK_WIDTHS, start=1):
-        figure.line(*_edge_path(position, links[width_class == width]), line_color="#8c8c8c", line_alpha=0.5,
-                    line_width=chosen)  # fmt: skip
+        figure.line(
+            *_edge_path(position, links[width_class == width]), line_color="#8c8c8c", line_alpha=0.5, line_width=chosen
+        )
     marks = figure.scatter(
         "x",
         "y",
@@ -195,10 +196,14 @@ def _community_map(
     figure.add_tools(
         HoverTool(
             renderers=[marks],
-            tooltips=[("community", "@community"), ("members", "@members"), ("edges inside", "@internal"),
-                      ("edges to others", "@cut")],
+            tooltips=[
+                ("community", "@community"),
+                ("members", "@members"),
+                ("edges inside", "@internal"),
+                ("edges to others", "@cut"),
+            ],
         )
-    )  # fmt: skip
+    )
     caption = "One circle per community, its area by its members; lines join communities with edges between them"
     if len(shown) < count:
         share = sizes[shown].sum() / len(community)

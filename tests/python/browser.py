@@ -73,5 +73,19 @@ return views.length > 0 && views.every((view) => view.is_idle);
 """
 
 
+# The search box's <input>, inside the widgets' shadow roots.
+SEARCH_INPUT = """
+const find = (root) => {
+    for (const element of root.querySelectorAll("*")) {
+        if (element.matches("input[type=text]")) return element;
+        const inner = element.shadowRoot && find(element.shadowRoot);
+        if (inner) return inner;
+    }
+    return null;
+};
+return find(document);
+"""
+
+
 def console_errors(driver: Any) -> list[str]:
     return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]

@@ -146,19 +146,6 @@ return {
 };
 """
 
-# The search box's <input>, inside the widgets' shadow roots.
-_SEARCH_INPUT = """
-const find = (root) => {
-    for (const element of root.querySelectorAll("*")) {
-        if (element.matches("input[type=text]")) return element;
-        const inner = element.shadowRoot && find(element.shadowRoot);
-        if (inner) return inner;
-    }
-    return null;
-};
-return find(document);
-"""
-
 
 def open_page(driver, path):
     browser.open_view(driver, Path(path).as_uri())
@@ -171,7 +158,7 @@ def open_page(driver, path):
 def search(driver, text):
     from selenium.webdriver.common.keys import Keys
 
-    box = driver.execute_script(_SEARCH_INPUT)
+    box = driver.execute_script(browser.SEARCH_INPUT)
     box.clear()
     box.send_keys(text + Keys.ENTER)
     state = driver.execute_script(_STATE)
