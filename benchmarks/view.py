@@ -97,7 +97,7 @@ def measure(driver: Any, folder: Path, nodes: int) -> dict[str, float]:
     dense = np.vectorize(ids.__getitem__, otypes=[np.int32])(edges)
     page = io.BytesIO()
     start = time.perf_counter()
-    write_view(page, f"{nodes} nodes", dense, partition.labels, np.array(partition.nodes), node_limit=nodes)
+    write_view(page, f"{nodes} nodes", dense, partition.labels, lambda: partition.nodes, node_limit=nodes)
     written = time.perf_counter() - start
     path = folder / f"view-{nodes}.html"
     path.write_bytes(page.getvalue())
