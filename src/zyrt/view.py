@@ -34,7 +34,7 @@ _LINK_WIDTHS = (0.6, 1.5, 3.0)  # px, for links of few, more and the most edges
 # others; a ring marks the node itself (or its community on the map).
 _SEARCH_CODE = """
 const text = search.value.trim();
-found.data = {x: [], y: []};
+found.data = {x: [], y: [], size: []};
 marks.selected.indices = [];
 status.text = "";
 if (text === "") return;
@@ -58,7 +58,7 @@ if (selected.length === 0) {
 }
 marks.selected.indices = selected;
 const ringed = marks === index ? at : selected[0];
-found.data = {x: [marks.data.x[ringed]], y: [marks.data.y[ringed]]};
+found.data = {x: [marks.data.x[ringed]], y: [marks.data.y[ringed]], size: [marks.data.size[ringed] + 10]};
 """
 
 
@@ -111,6 +111,7 @@ def _graph_view(
             "members": sizes[community],
             "degree": np.bincount(edges.ravel(), minlength=node_count),
             "colour": community_colours(community),
+            "size": np.full(node_count, _node_size(node_count)),
         },
         name="nodes",
     )
@@ -121,7 +122,7 @@ def _graph_view(
         "x",
         "y",
         source=nodes,
-        size=16 if small else max(4.0, min(10.0, 400 / np.sqrt(node_count))),
+        size="size",
         fill_color="colour",
         line_color="white" if small else None,  # outlines double the time a large view takes to draw
         nonselection_fill_alpha=0.15,
@@ -171,7 +172,7 @@ def _community_map(
             "members": sizes[shown],
             "internal": internal[shown],
             "cut": cut[shown],
-            "size": 6 + 54 * np.sqrt(sizes[shown] / int(sizes.max())),
+            "size": _community_mark_sizes(sizes[shown], int(sizes.max())),
             "colour": community_colours(shown),
         },
         name="communities",
@@ -216,6 +217,20 @@ def _community_map(
     return _page(figure, marks_source, index, sizes, searchable)
 
 
+def _node_size(node_count: int) -> float:
+    """In pixels: large enough for a label on the smallest graphs."""
+    return 16.0 if node_count <= LABELLED_NODES_LIMIT else float(np.clip(400 / np.sqrt(max(node_count, 1)), 4, 10))
+
+
+def _community_mark_sizes(members: npt.NDArray[np.int64], largest: int) -> npt.NDArray[np.float64]:
+    """Diameters in pixels, the area in proportion to the members: the
+    largest community's mark is smaller when there are many to show, so that
+    they do not hide one another before the reader zooms in."""
+    widest = min(60.0, max(10.0, 600 / np.sqrt(len(members))))
+    diameters: npt.NDArray[np.float64] = 3 + (widest - 3) * np.sqrt(members / largest)
+    return diameters
+
+
 def _edge_path(position: npt.NDArray[np.float64], edges: npt.NDArray[np.int32]) -> tuple[Any, Any]:
     """The edges as one path broken by NaN gaps: a browser strokes it in one
     go, several times faster than a segment per edge."""
@@ -247,8 +262,8 @@ def _page(figure: Any, marks: Any, index: Any, sizes: npt.NDArray[np.int64], sea
     from bokeh.models import ColumnDataSource, CustomJS
     from bokeh.models.widgets import Div, TextInput
 
-    found = ColumnDataSource({"x": [], "y": []}, name="found")
-    figure.scatter("x", "y", source=found, size=26, fill_alpha=0, line_color="black", line_width=2.5)
+    found = ColumnDataSource({"x": [], "y": [], "size": []}, name="found")
+    figure.scatter("x", "y", source=found, size="size", fill_alpha=0, line_color="black", line_width=2.5)
     search = TextInput(
         placeholder="find a node: its label, then Enter"
         if searchable

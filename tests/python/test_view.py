@@ -117,6 +117,15 @@ def test_partition_plot_checks_the_graph_and_the_library(tmp_path, monkeypatch):
     assert (tmp_path / "view.png").read_bytes().startswith(b"\x89PNG")
 
 
+@pytest.mark.parametrize("pairs", [[], [(1, 1)]], ids=["no nodes", "one node with a self-loop"])
+def test_partition_plot_draws_the_smallest_graphs(tmp_path, pairs):
+    partition = zyrt.detect(pairs)
+    partition.plot(tmp_path / "view.html", pairs)
+    partition.plot(tmp_path / "view.png", pairs)
+    assert "Bokeh.embed.embed_items" in (tmp_path / "view.html").read_text()
+    assert (tmp_path / "view.png").read_bytes().startswith(b"\x89PNG")
+
+
 # --- In the browser --------------------------------------------------------------
 
 
