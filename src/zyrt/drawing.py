@@ -5,8 +5,15 @@ HTML view (bokeh) place and colour a graph alike.
 
 from __future__ import annotations
 
+from collections.abc import Callable
+from typing import Any
+
 import numpy as np
 import numpy.typing as npt
+
+# Gives the node labels (labels()[i] of node i), called only where a picture
+# shows them: a large graph's labels are not made for nothing.
+LabelSource = Callable[[], npt.NDArray[Any] | list[Any]]
 
 LABELLED_NODES_LIMIT = 60  # smaller graphs show every node's label
 

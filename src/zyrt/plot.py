@@ -9,13 +9,12 @@ asked for. Figures are made without pyplot, so no display is needed.
 from __future__ import annotations
 
 import os
-from collections.abc import Callable
 from typing import IO, Any
 
 import numpy as np
 import numpy.typing as npt
 
-from .drawing import LABELLED_NODES_LIMIT, community_colours, layout
+from .drawing import LABELLED_NODES_LIMIT, LabelSource, community_colours, layout
 from .errors import InputError
 
 GRAPH_DRAWING_LIMIT = 3000  # nodes; larger graphs get the size distribution
@@ -54,7 +53,7 @@ def draw(
     title: str,
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
-    labels: Callable[[], npt.NDArray[Any] | list[Any]],
+    labels: LabelSource,
 ) -> None:
     """Writes the picture for a graph of len(community) nodes to file;
     labels() gives the node labels, asked for only when they are shown.
@@ -86,7 +85,7 @@ def _draw_graph(
     axes: Any,
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
-    labels: Callable[[], npt.NDArray[Any] | list[Any]],
+    labels: LabelSource,
 ) -> None:
     from matplotlib.collections import LineCollection
 

@@ -13,13 +13,12 @@ fetches nothing. Positions come from the layout the PNG drawing uses.
 
 from __future__ import annotations
 
-from collections.abc import Callable
 from typing import IO, Any
 
 import numpy as np
 import numpy.typing as npt
 
-from .drawing import LABELLED_NODES_LIMIT, community_colours, layout
+from .drawing import LABELLED_NODES_LIMIT, LabelSource, community_colours, layout
 
 # Measured with benchmarks/view.py: up to this many nodes, a page repaints
 # within 100 ms in a browser without a GPU, and the layout takes seconds.
@@ -33,12 +32,16 @@ _LINK_WIDTHS = (0.6, 1.5, 3.0)  # px, for links of few, more and the most edges
 # searched node's community is selected, which the marks show by fading the
 # others; a ring marks the node itself (or its community on the map).
 _SEARCH_CODE = """
-const text = search.value.trim();
 found.data = {x: [], y: [], size: []};
 marks.selected.indices = [];
 status.text = "";
+let text = search.value;
+let at = index.data.label.indexOf(text);
+if (at < 0) {  // spaces typed around a label
+    text = text.trim();
+    at = index.data.label.indexOf(text);
+}
 if (text === "") return;
-const at = index.data.label.indexOf(text);
 if (at < 0) {
     status.text = "no node " + JSON.stringify(text);
     return;
@@ -75,7 +78,7 @@ def write_view(
     title: str,
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
-    labels: Callable[[], npt.NDArray[Any] | list[Any]],
+    labels: LabelSource,
     node_limit: int = VIEW_NODE_LIMIT,
 ) -> None:
     """Writes the view of a graph of len(community) nodes to file as HTML:
@@ -95,7 +98,7 @@ def _graph_view(
     title: str,
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
-    labels: Callable[[], npt.NDArray[Any] | list[Any]],
+    labels: LabelSource,
 ) -> Any:
     from bokeh.models import ColumnDataSource, HoverTool
 
@@ -145,7 +148,7 @@ def _community_map(
     title: str,
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
-    labels: Callable[[], npt.NDArray[Any] | list[Any]],
+    labels: LabelSource,
 ) -> Any:
     from bokeh.models import ColumnDataSource, HoverTool
     from bokeh.models.annotations import Title

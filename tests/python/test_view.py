@@ -218,8 +218,13 @@ def test_the_map_of_communities(chromium, tmp_path, monkeypatch):
     state = search(chromium, str(left_out))
     assert state["selected"] == []
     assert state["status"].endswith("one of the smaller communities the map leaves out")
-    state = search(chromium, str(next(iter(partition[largest[1]]))))
+    state = search(chromium, f" {next(iter(partition[largest[1]]))} ")
     assert state["selected"] == [1]
+
+    monkeypatch.setattr(view, "SEARCH_NODE_LIMIT", 33)  # a page without every label has no search
+    karate_page(tmp_path / "unsearchable.html", node_limit=10)
+    open_page(chromium, tmp_path / "unsearchable.html")
+    assert chromium.execute_script(browser.SEARCH_INPUT).get_property("disabled") is True
 
 
 def test_the_command_maps_a_graph_beyond_the_node_limit(chromium, tmp_path):
