@@ -29,10 +29,10 @@ $(VENV)/.ready: pyproject.toml scripts/find-python
 	@python=$$(scripts/find-python) && echo "using $$python" && "$$python" -m venv --clear $(VENV)
 	$(PY) -m pip install --quiet --upgrade pip
 	$(PY) -m pip install --quiet "scikit-build-core>=0.10" "pybind11>=3.0,<3.1" cmake ninja \
-		"pytest>=8" "hypothesis>=6"
-	@# The package's runtime and optional libraries, so that every adapter and
-	@# the plots are tested.
-	$(PY) -m pip install --quiet "numpy>=1.26" "matplotlib>=3.8" "networkx>=3.2" "igraph>=0.11" \
+		"pytest>=8" "hypothesis>=6" "selenium>=4.20"
+	@# The package's runtime and optional libraries, so that every adapter, the
+	@# plots and the HTML view are tested.
+	$(PY) -m pip install --quiet "numpy>=1.26" "matplotlib>=3.8" "bokeh>=3.4" "networkx>=3.2" "igraph>=0.11" \
 		"scipy>=1.11" "pandas>=2.1" "pyarrow>=14" "networkit>=11"
 	touch $@
 
@@ -115,8 +115,10 @@ fuzz: fuzz-build
 	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
 		-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus tests/fuzz/corpus
 
-# The typing tests run mypy.
+# The typing tests run mypy; the tests of the HTML view drive Debian's
+# chromium, which scripts/ensure-chromium installs.
 test-python: install $(CHECKERS)
+	scripts/ensure-chromium
 	$(PY) -m pytest -q
 
 # Benchmarks against igraph, networkit and networkx, installed into the venv

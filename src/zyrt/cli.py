@@ -178,7 +178,10 @@ def _parser() -> argparse.ArgumentParser:
         "and names the ends, such as 'source target', or the second line holds a number)",
     )
     parser.add_argument(
-        "--plot", metavar="FILE", help="draw the communities to an image such as FILE.png (needs matplotlib)"
+        "--plot",
+        metavar="FILE",
+        help="draw the communities to an image such as FILE.png (needs matplotlib), or to an interactive "
+        "view if FILE ends in .html (needs bokeh)",
     )
     parser.add_argument(
         "--stats", metavar="FILE", help="write the summary to FILE as JSON: counts, sizes, modularity, stage times"

@@ -130,7 +130,10 @@ def _check_plot(path: str | None) -> str | None:
         return None
     from .plot import check_plot_path
 
-    return check_plot_path(path)
+    try:
+        return check_plot_path(path)
+    except ImportError as missing:  # the extra to install
+        raise InputError(str(missing)) from None
 
 
 def _refuse_overwriting_the_input(source: str | None, outputs: list[Output]) -> None:
@@ -312,7 +315,7 @@ class _TextAsBytes:
 
 
 def _plot(state: _Run, output: Output, image_format: str, progress: Progress) -> None:
-    from .plot import GRAPH_DRAWING_LIMIT, draw
+    from .plot import draw
 
     edge_list, assignment = state.edge_list, state.assignment
     assert edge_list is not None and assignment is not None
@@ -320,9 +323,15 @@ def _plot(state: _Run, output: Output, image_format: str, progress: Progress) ->
         f"{edge_list.name}: {edge_list.node_count} nodes in {assignment.community_count} "
         f"communities, modularity {state.modularity:.3f}"
     )
-    labels = edge_list.indexed.label_list() if edge_list.node_count <= GRAPH_DRAWING_LIMIT else []
     with progress.stage("plot", f"drawing {output.path!r}"), output.writing() as stream:
-        draw(stream, image_format, title, edge_list.edges, assignment.community.astype(np.int64), labels)
+        draw(
+            stream,
+            image_format,
+            title,
+            edge_list.edges,
+            assignment.community.astype(np.int64),
+            lambda: edge_list.labels,
+        )
 
 
 def _header_line(edge_list: EdgeList) -> str | None:

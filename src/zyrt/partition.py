@@ -3,6 +3,8 @@
 from __future__ import annotations
 
 import math
+import os
+import warnings
 from collections.abc import Hashable, Iterable, Iterator
 from functools import cached_property
 from importlib import import_module
@@ -11,7 +13,7 @@ from typing import Any, Generic, TypeVar, overload
 import numpy as np
 import numpy.typing as npt
 
-from .adapters import index_graph
+from .adapters import WeightsIgnoredWarning, index_graph
 from .labels import IndexedEdges
 from .limits import check_max_iter, thread_count
 from .metrics import modularity
@@ -131,6 +133,37 @@ class Partition(Generic[Label]):
         else:
             vertices = list(range(graph.vcount()))
         return igraph.VertexClustering(graph, self._communities_of(vertices, "igraph graph"))
+
+    def plot(
+        self,
+        path: str | os.PathLike[str],
+        graph: Any,
+        *,
+        source: Hashable | None = None,
+        target: Hashable | None = None,
+    ) -> None:
+        """Draws the communities of graph, which must have the partition's
+        nodes, to the file path, its format by its extension.
+
+        A path ending in .html gets an interactive view that opens offline:
+        the graph coloured by community, or beyond 3000 nodes a map of the
+        communities, with a search box and details on hover (needs
+        zyrt[view]). Other extensions (.png, .svg, .pdf, ...) get a picture:
+        the graph, or beyond 3000 nodes the distribution of community sizes
+        (needs zyrt[plot]). graph, source and target are as for detect();
+        weights are not drawn.
+        """
+        from .plot import check_plot_path, draw
+
+        image_format = check_plot_path(os.fspath(path), "Partition.plot")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", WeightsIgnoredWarning)  # nor drawn
+            indexed = index_graph(graph, source, target)
+        community = np.array(self._communities_of(indexed.label_list(), "graph"), dtype=np.int64)
+        score = "nan" if math.isnan(self.modularity) else f"{self.modularity:.3f}"
+        title = f"{len(community)} nodes in {self._community_count} communities, modularity {score}"
+        with open(path, "wb") as file:
+            draw(file, image_format, title, indexed.edges, community, lambda: indexed.labels)
 
     def _communities_of(self, graph_nodes: list[Any], what: str) -> list[int]:
         """The community of each node of a graph, in the graph's order; the
