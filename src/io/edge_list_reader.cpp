@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "crew.hpp"
 #include "edge_list_block.hpp"
 #include "edge_list_layout.hpp"
 #include "parallel.hpp"
@@ -38,7 +39,7 @@ BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator sep
     results.clear();
     results.resize(count);
     for (std::size_t b = 0; b < count; ++b) numberings.push_back(make_numbering(blocks.cuts[b + 1] - blocks.cuts[b]));
-    run_in_parallel(count, [&](std::size_t b) {
+    run_tasks(count, [&](std::size_t b) {
         read_block(data, blocks.cuts[b], blocks.cuts[b + 1], separator, limits.max_edges, *numberings[b], results[b]);
     });
     for (const BlockResult& result : results)
@@ -75,7 +76,7 @@ void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::v
     std::vector<std::size_t> offsets{0};
     for (const BlockResult& result : results) offsets.push_back(offsets.back() + result.ids.size());
     edges = IdArray::of_size(offsets.back());
-    run_in_parallel(count, [&](std::size_t b) {
+    run_tasks(count, [&](std::size_t b) {
         std::int32_t* const out = edges.data.get() + offsets[b];
         const std::uint32_t* const ids = results[b].ids.data();
         const std::vector<std::uint32_t>& table = to_global[b];

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "crew.hpp"
 #include "integer_id_map.hpp"
-#include "parallel.hpp"
 
 namespace zyrt::io {
 
@@ -39,7 +39,7 @@ NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_
         local.push_back(std::make_unique<IntegerIdMap>(direct_table_limit(cuts[b + 1] - cuts[b])));
 
     // Block-local ids first, written where the final ids will go.
-    run_in_parallel(blocks, [&](std::size_t b) {
+    run_tasks(blocks, [&](std::size_t b) {
         std::int32_t* at = out + cuts[b];
         local[b]->ids_of(labels + cuts[b], cuts[b + 1] - cuts[b],
                          [&at](std::uint32_t id) { *at++ = static_cast<std::int32_t>(id); });
@@ -59,7 +59,7 @@ NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_
         local[b].reset();
     }
     check_node_limit(global.size(), ReadLimits{max_nodes, ~std::uint64_t{0}}, "distinct nodes");
-    run_in_parallel(blocks, [&](std::size_t b) {
+    run_tasks(blocks, [&](std::size_t b) {
         const std::vector<std::uint32_t>& table = to_global[b];
         for (std::size_t i = cuts[b]; i < cuts[b + 1]; ++i)
             out[i] = static_cast<std::int32_t>(table[static_cast<std::uint32_t>(out[i])]);

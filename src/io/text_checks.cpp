@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "parallel.hpp"
+#include "crew.hpp"
 #include "read_error.hpp"
 
 namespace zyrt::io {
@@ -19,7 +19,7 @@ std::size_t first_nul(std::string_view data, unsigned threads) {
     const std::size_t parts =
         std::max<std::size_t>(1, std::min<std::size_t>(threads, data.size() / parallel_search_bytes));
     std::vector<std::size_t> found(parts, data.size());
-    run_in_parallel(parts, [&](std::size_t part) {
+    run_tasks(parts, [&](std::size_t part) {
         const std::size_t begin = data.size() / parts * part;
         const std::size_t end = part + 1 == parts ? data.size() : data.size() / parts * (part + 1);
         const char* const hit = find_byte(data.data() + begin, data.data() + end, '\0');

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bindings.hpp"
-#include "parallel.hpp"
+#include "crew.hpp"
 #include "python_support.hpp"
 
 namespace py = pybind11;
@@ -72,7 +72,7 @@ py::tuple community_counts(const py::handle& edges_source, const py::handle& com
                                              std::vector<std::int64_t>(communities, 0)});
     {
         py::gil_scoped_release unlocked;
-        io::run_in_parallel(parts, [&](std::size_t part) {
+        zyrt::run_tasks(parts, [&](std::size_t part) {
             count_edges(ends, edge_count * part / parts, edge_count * (part + 1) / parts, of_node, counts[part]);
         });
         for (std::size_t part = 1; part < parts; ++part) {
