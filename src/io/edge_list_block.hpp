@@ -22,11 +22,10 @@ namespace zyrt::io {
 
 // Why a block stopped before its end, if it did.
 struct BlockStop {
-    enum class Kind { none, bad_line, text_label };
+    enum class Kind { none, bad_line, not_utf8, text_label };
     Kind kind = Kind::none;
     std::size_t offset = 0;      // where the line's content begins in the input
-    const char* what = nullptr;  // for a bad line: the message after ", line N"
-    ReadError::Shown shown = ReadError::Shown::text;
+    const char* what = nullptr;  // for a bad line: what is wrong with it
 };
 
 // The common line: two integer labels of at most 18 digits, separated by
@@ -174,8 +173,8 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
                 Numbering& numbering, BlockResult& result) {
     const char* const stop = data.data() + end;
     const char* p = data.data() + begin;
-    auto stop_at = [&](BlockStop::Kind kind, const char* what, ReadError::Shown shown) {
-        result.stop = {kind, static_cast<std::size_t>(p - data.data()), what, shown};
+    auto stop_at = [&](BlockStop::Kind kind, const char* what) {
+        result.stop = {kind, static_cast<std::size_t>(p - data.data()), what};
     };
     while (true) {
         p = skip_spaces(p, stop);
@@ -195,17 +194,16 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
         }
         const char* const line_end = find_line_end(p, stop);
         if (has_non_ascii(p, line_end) && !is_valid_utf8(p, line_end))
-            return stop_at(BlockStop::Kind::bad_line, " is not UTF-8 text", ReadError::Shown::bytes);
+            return stop_at(BlockStop::Kind::not_utf8, nullptr);
         const SplitLine line = split_line(p, line_end, separator);
         if (line.shape == LineShape::empty_fields) {
             p = line_end;
             continue;
         }
-        if (line.shape != LineShape::labels)
-            return stop_at(BlockStop::Kind::bad_line, shape_message(line.shape), ReadError::Shown::text);
+        if (line.shape != LineShape::labels) return stop_at(BlockStop::Kind::bad_line, shape_message(line.shape));
         result.has_extra_columns = result.has_extra_columns || line.extra_columns;
         if (++result.edge_count <= max_edges && !numbering.add(line.first, line.second, result.ids))
-            return stop_at(BlockStop::Kind::text_label, nullptr, ReadError::Shown::nothing);
+            return stop_at(BlockStop::Kind::text_label, nullptr);
         p = line_end;
     }
 }

@@ -86,8 +86,11 @@ void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::v
 }
 
 [[noreturn]] void throw_stop(std::string_view data, const BlockStop& stop) {
-    throw line_error(data, stop.offset, stop.what, stop.shown);
+    if (stop.kind == BlockStop::Kind::not_utf8) throw not_utf8_line(data, stop.offset);
+    throw line_error(data, stop.offset, stop.what);
 }
+
+ReadError no_edges() { return ReadError(ReadError::Kind::no_edges, "has no edges", true); }
 
 template <typename Numbering, typename MakeNumbering>
 bool read_with(std::string_view data, const Blocks& blocks, Separator separator, const ReadLimits& limits,
@@ -95,7 +98,7 @@ bool read_with(std::string_view data, const Blocks& blocks, Separator separator,
     std::vector<std::unique_ptr<Numbering>> numberings;
     std::vector<BlockResult> results;
     const BlockStop stop = read_blocks(data, blocks, separator, limits, make_numbering, numberings, results);
-    if (stop.kind == BlockStop::Kind::bad_line) throw_stop(data, stop);
+    if (stop.kind == BlockStop::Kind::bad_line || stop.kind == BlockStop::Kind::not_utf8) throw_stop(data, stop);
     if (stop.kind == BlockStop::Kind::text_label) return false;
 
     std::uint64_t edge_count = 0;
@@ -104,7 +107,7 @@ bool read_with(std::string_view data, const Blocks& blocks, Separator separator,
         graph.has_extra_columns = graph.has_extra_columns || result.has_extra_columns;
     }
     check_edge_limit(edge_count, limits);
-    if (edge_count == 0) throw ReadError(" has no edges");
+    if (edge_count == 0) throw no_edges();
     number_globally(numberings, results, global, limits, graph.edges);
     return true;
 }
@@ -115,7 +118,7 @@ ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) 
     const unsigned threads = std::clamp(options.threads, 1u, max_threads);
     const std::size_t start = check_text(data, threads);
     const std::optional<EdgeListLayout> layout = find_layout(data, start, options.header);
-    if (!layout) throw ReadError(" has no edges");
+    if (!layout) throw no_edges();
 
     ReadGraph graph;
     graph.header = layout->header;

@@ -33,7 +33,14 @@ class TextLabels:
     def tolist(self) -> list[str]: ...
     def first_unfit_for_tsv(self) -> int | None: ...
 
-class ReadError(ValueError): ...
+class ReadError(ValueError):
+    # The failure as data: Python words the message (zyrt.edge_list.read_error).
+    kind: str  # "no_edges", "not_text", "malformed" or "too_large"
+    line: int | None  # the line it is about, or None for the whole input
+    text: str  # what is wrong, after the input's name and line
+    predicate: bool  # text reads as a predicate of them rather than after a colon
+    shown: str | None  # None, "text" or "bytes": how to show the input's bytes at span
+    span: tuple[int, int]
 
 def read_edge_list(
     data: Buffer,

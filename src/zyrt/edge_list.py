@@ -41,7 +41,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from .errors import InputError
+from .errors import InputError, input_error
 from .labels import IndexedEdges
 from .limits import MAX_EDGES, MAX_NODES, thread_count
 
@@ -161,14 +161,16 @@ def native_read(read: Callable[[], Any], data: Any, name: str) -> dict[str, Any]
     try:
         result: dict[str, Any] = read()
     except _native.ReadError as error:
-        raise InputError(read_error_message(error, data, name)) from None
+        raise read_error(error, data, name) from None
     return result
 
 
-def read_error_message(error: Any, data: Any, name: str) -> str:
-    message, shown, begin, end = error.args
-    line = bytes(memoryview(data)[begin:end])
-    return f"{name}{message}" + ("" if shown is None else ": " + _shown(line, shown))
+def read_error(error: _native.ReadError, data: Any, name: str, lines_before: int = 0) -> InputError:
+    """The InputError for a native reader's failure on data (the input called
+    name, or the part of it that follows its first lines_before lines)."""
+    line = None if error.line is None else lines_before + error.line
+    shown = None if error.shown is None else _shown(bytes(memoryview(data)[slice(*error.span)]), error.shown)
+    return input_error(name, error.text, line=line, predicate=error.predicate, shown=shown)
 
 
 def _edge_list(result: dict[str, Any], data: Any, name: str, file_format: str) -> EdgeList:

@@ -22,7 +22,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from .limits import INT64_MAX, INT64_MIN, check_edge_count, check_node_count
+from .limits import INT64_MAX, INT64_MIN, MAX_NODES, check_edge_count, check_node_count
 
 # Types whose values include a "not a number" that equals nothing, itself included.
 _NAN_TYPES = (float, complex, np.floating, np.complexfloating, np.datetime64, np.timedelta64, Decimal)
@@ -61,8 +61,10 @@ def index_integer_labels(pairs: npt.NDArray[np.integer[Any]]) -> IndexedEdges:
 
     check_edge_count(len(pairs))
     flat = np.ascontiguousarray(pairs, dtype=np.int64).reshape(-1, 2)
-    ids, labels = _native.first_appearance_ids(flat)
-    check_node_count(labels.size)
+    try:
+        ids, labels = _native.first_appearance_ids(flat, max_nodes=MAX_NODES)
+    except _native.ReadError as error:  # too many distinct labels
+        raise ValueError(error.text) from None
     return IndexedEdges(ids, labels)
 
 

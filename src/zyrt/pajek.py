@@ -28,7 +28,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from .edge_list import Bytes, EdgeList, read_error_message
+from .edge_list import Bytes, EdgeList, read_error
 from .errors import InputError
 from .limits import MAX_EDGES, MAX_NODES, thread_count
 
@@ -37,8 +37,6 @@ _SECTION = re.compile(
 )  # after a byte order mark too
 _LINE_END = re.compile(rb"\r\n|\r|\n")
 _VERTEX = re.compile(r'[ \t]*([0-9]+)(?:[ \t]+(?:"([^"]*)"|([^ \t"]+)))?')
-_ERROR_LINE = re.compile(r"^, line ([0-9]+)")
-_NO_EDGES = " has no edges"
 _ARCS_NOTE = "arcs (directed edges) read as undirected edges, one for each arc"
 
 
@@ -184,11 +182,9 @@ def _edge_lines(
     try:
         result = _native.read_edge_list(body, header=False, threads=threads, max_nodes=MAX_NODES, max_edges=MAX_EDGES)
     except _native.ReadError as error:
-        if error.args[0] == _NO_EDGES:
+        if error.kind == "no_edges":
             return np.empty((0, 2), np.int32), False
-        message = read_error_message(error, body, "")
-        renumbered = _ERROR_LINE.sub(lambda match: f", line {int(match.group(1)) + section.line}", message)
-        raise InputError(name + renumbered) from None
+        raise read_error(error, body, name, lines_before=section.line) from None
     labels = result["labels"]
     bad = _first_bad_vertex(labels, vertex_count)
     if bad is not None:

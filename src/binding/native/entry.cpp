@@ -14,15 +14,31 @@ namespace zyrt::binding {
 
 namespace {
 
-// ReadError(message, shown, begin, end): the text that follows the input's
-// name, and how to show the input's bytes [begin, end) after it: None,
-// "text" or "bytes".
+// ReadError(message, kind, line, text, predicate, shown, begin, end), each
+// argument after the message also an attribute of that name (begin and end
+// as span): the failure as data, for Python to word (read_error.hpp). kind
+// is "no_edges", "not_text", "malformed" or "too_large"; line None for the
+// whole input; shown None, "text" or "bytes", for the input's bytes
+// [begin, end). The message is what() of the failure, for diagnostics.
 void raise_read_error(py::handle type, const io::ReadError& error) {
+    static constexpr const char* kinds[] = {"no_edges", "not_text", "malformed", "too_large"};
     static constexpr const char* shown_names[] = {nullptr, "text", "bytes"};
-    const char* const shown = shown_names[static_cast<int>(error.shown)];
-    const py::object args = py::make_tuple(error.what(), shown ? py::object(py::str(shown)) : py::object(py::none()),
-                                           error.shown_begin, error.shown_end);
-    PyErr_SetObject(type.ptr(), args.ptr());
+    const char* const shown_name = shown_names[static_cast<int>(error.shown)];
+    const py::object kind = py::str(kinds[static_cast<int>(error.kind)]);
+    const py::object line = error.line != 0 ? py::object(py::int_(error.line)) : py::object(py::none());
+    const py::object text = py::str(error.text);
+    const py::object predicate = py::bool_(error.predicate);
+    const py::object shown = shown_name ? py::object(py::str(shown_name)) : py::object(py::none());
+    const py::object begin = py::int_(error.shown_begin);
+    const py::object end = py::int_(error.shown_end);
+    const py::object exception = type(error.what(), kind, line, text, predicate, shown, begin, end);
+    exception.attr("kind") = kind;
+    exception.attr("line") = line;
+    exception.attr("text") = text;
+    exception.attr("predicate") = predicate;
+    exception.attr("shown") = shown;
+    exception.attr("span") = py::make_tuple(begin, end);
+    PyErr_SetObject(type.ptr(), exception.ptr());
 }
 
 // The OSError of the failure's errno (BrokenPipeError for EPIPE, and so on).

@@ -45,14 +45,10 @@ py::tuple first_appearance_ids(const py::handle& source, Threads threads, std::u
     const auto labels = array_of<std::int64_t>(source, "labels");
     std::vector<py::ssize_t> shape(labels.shape(), labels.shape() + labels.ndim());
     io::NumberedLabels numbered;
-    try {
+    {
         py::gil_scoped_release unlocked;
         numbered = io::number_by_first_appearance(labels.data(), static_cast<std::size_t>(labels.size()), threads.count,
                                                   max_nodes);
-    } catch (const io::ReadError& error) {
-        std::string message = error.what();
-        if (message.rfind(": ", 0) == 0) message.erase(0, 2);
-        throw py::value_error(message);
     }
     return py::make_tuple(owning_array(std::move(numbered.ids), std::move(shape)),
                           owning_array(std::move(numbered.labels)));
