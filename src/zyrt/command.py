@@ -26,6 +26,7 @@ import numpy.typing as npt
 
 from .edge_list import EdgeList, first_label_unfit_for_tsv
 from .errors import InputError
+from .formats import EDGE_LIST, input_format
 from .input_source import STANDARD_INPUT, describe, loaded, standard_input_is_piped
 from .karate_club import NAME as KARATE_CLUB
 from .karate_club import FactionAgreement, agreement_with_factions, karate_club_edge_list
@@ -42,18 +43,6 @@ _LARGE_INPUT_BYTES = 16 << 20
 _LARGE_EDGE_COUNT = 200_000
 _LARGEST_SIZES_SHOWN = 5
 _SHOWN_LABEL_CHARACTERS = 80
-
-# Why a warning: what of each format is not used.
-_UNUSED = {
-    "edge list": "the columns after the second (weights are not used)",
-    "Pajek": "the columns after the two vertex numbers (weights are not used)",
-    "Matrix Market": "the matrix's values (weights are not used)",
-    "METIS": "the weights and vertex sizes (not used)",
-    "GML": "the edges' values, such as weights (not used)",
-    "GraphML": "the edges' values, such as weights (not used)",
-    "NumPy": "the array's columns after the second (weights are not used)",
-    "Parquet": "the table's columns other than the two ends (weights are not used)",
-}
 
 
 @dataclass
@@ -215,7 +204,7 @@ def _warn_about_the_input(state: _Run, quiet: bool) -> None:
     edge_list = state.edge_list
     assert edge_list is not None
     if edge_list.has_extra_columns:
-        state.warnings.append(f"{edge_list.name}: ignoring {_UNUSED[edge_list.format]}")
+        state.warnings.append(f"{edge_list.name}: ignoring {input_format(edge_list.input_format).unused}")
     if edge_list.asymmetric:
         state.warnings.append(
             f"{edge_list.name}: the matrix is not symmetric: each of its entries is read as an undirected edge"
@@ -335,7 +324,7 @@ def _header_line(edge_list: EdgeList) -> str | None:
 
 def _format_line(edge_list: EdgeList) -> str | None:
     """The input's format, where it is not a plain edge list."""
-    if edge_list.format == "edge list" and edge_list.compression is None:
+    if edge_list.input_format == EDGE_LIST.key and edge_list.compression is None:
         return None
     return edge_list.format + (f", {edge_list.compression}-compressed" if edge_list.compression else "")
 

@@ -16,15 +16,18 @@ import numpy as np
 from . import _native
 from .edge_list import Bytes, EdgeList
 from .errors import InputError
+from .formats import InputFormat, input_format
 from .limits import INT64_MAX, INT64_MIN, MAX_EDGES, MAX_NODES
 
 _DIRECTED_NOTE = "directed edges read as undirected edges, one for each"
+_GML = input_format("gml")
+_GRAPHML = input_format("graphml")
 
 
 def parse_gml(data: Bytes, name: str) -> EdgeList:
     """Nodes are named by their "label" attributes, or by their ids where
     the nodes have no labels."""
-    networkx = _networkx(name, "GML")
+    networkx = _networkx(name, _GML)
     try:
         text = bytes(data).decode("utf-8")
     except UnicodeDecodeError as error:
@@ -37,35 +40,35 @@ def parse_gml(data: Bytes, name: str) -> EdgeList:
                 raise
             graph = networkx.parse_gml(text, label="id")
     except Exception as error:  # networkx's parser raises several kinds
-        raise _not_valid(name, "GML", error) from None
-    return _edge_list(graph, name, "GML")
+        raise _not_valid(name, _GML, error) from None
+    return _edge_list(graph, name, _GML)
 
 
 def parse_graphml(data: Bytes, name: str) -> EdgeList:
     """Nodes are named by their ids."""
-    networkx = _networkx(name, "GraphML")
+    networkx = _networkx(name, _GRAPHML)
     try:
         graph = networkx.parse_graphml(bytes(data))
     except Exception as error:  # networkx and its XML parser raise several kinds
-        raise _not_valid(name, "GraphML", error) from None
-    return _edge_list(graph, name, "GraphML")
+        raise _not_valid(name, _GRAPHML, error) from None
+    return _edge_list(graph, name, _GRAPHML)
 
 
-def _networkx(name: str, file_format: str) -> Any:
+def _networkx(name: str, file_format: InputFormat) -> Any:
     try:
         return import_module("networkx")
     except ImportError:
         raise InputError(
-            f"{name} is a {file_format} file, which is read with networkx: pip install 'zyrt[networkx]'"
+            f"{name} is a {file_format.name} file, which is read with networkx: pip install 'zyrt[networkx]'"
         ) from None
 
 
-def _not_valid(name: str, file_format: str, error: Exception) -> InputError:
+def _not_valid(name: str, file_format: InputFormat, error: Exception) -> InputError:
     reason = (str(error).splitlines() or [type(error).__name__])[0]
-    return InputError(f"{name} is not a valid {file_format} file: {reason}")
+    return InputError(f"{name} is not a valid {file_format.name} file: {reason}")
 
 
-def _edge_list(graph: Any, name: str, file_format: str) -> EdgeList:
+def _edge_list(graph: Any, name: str, file_format: InputFormat) -> EdgeList:
     nodes = list(graph)
     if len(nodes) > MAX_NODES:
         raise InputError(f"{name}: {len(nodes)} nodes is more than the detector's limit of {MAX_NODES}")
@@ -82,7 +85,7 @@ def _edge_list(graph: Any, name: str, file_format: str) -> EdgeList:
         ends.reshape(-1, 2),
         _labels(nodes),
         has_extra_columns=weighted,
-        format=file_format,
+        input_format=file_format.key,
         directed=directed,
         notes=(_DIRECTED_NOTE,) if directed else (),
     )

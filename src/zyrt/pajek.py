@@ -90,7 +90,7 @@ def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeLi
         np.ascontiguousarray(edges, dtype=np.int32),
         labels,
         has_extra_columns=extra_columns,
-        format="Pajek",
+        input_format="pajek",
         directed=directed,
         notes=(_ARCS_NOTE,) if directed else (),
     )

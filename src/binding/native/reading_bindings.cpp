@@ -118,13 +118,6 @@ void bind_reading(py::module_& module) {
         },
         entry(), py::arg("data"), py::kw_only(), py::arg("max_nodes") = io::ReadLimits{}.max_nodes,
         py::arg("max_edges") = io::ReadLimits{}.max_edges);
-    module.def(
-        "is_matrix_market",
-        [](const py::object& data) {
-            const HeldBytes held(data);
-            return io::is_matrix_market(held.bytes());
-        },
-        entry(), py::arg("data"));
 }
 
 }  // namespace zyrt::binding
