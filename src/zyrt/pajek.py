@@ -29,8 +29,8 @@ import numpy.typing as npt
 
 from . import _native
 from .edge_list import Bytes, EdgeList, read_error
-from .errors import InputError
-from .limits import MAX_EDGES, MAX_NODES, thread_count
+from .errors import InputError, input_error
+from .limits import MAX_EDGES, MAX_NODES, over_limit, thread_count
 
 _SECTION = re.compile(
     rb"(?:\A(?:\xef\xbb\xbf)?|(?<=[\r\n]))[ \t]*\*([A-Za-z]*)([^\r\n]*)"
@@ -79,8 +79,9 @@ def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeLi
     if vertex_count is None:
         raise InputError(f"{name} is not a Pajek network: it has no '*Vertices n' line")
     edges = np.concatenate(parts) if parts else np.empty((0, 2), np.int32)
-    if len(edges) > MAX_EDGES:
-        raise InputError(f"{name}: {len(edges)} edges is more than the detector's limit of {MAX_EDGES}")
+    too_many = over_limit(len(edges), "edges")
+    if too_many is not None:
+        raise input_error(name, too_many)
     labels: Any = np.arange(1, vertex_count + 1, dtype=np.int64)
     named = [label for label in vertex_labels if label is not None]
     if len(named) == vertex_count and len(set(named)) == vertex_count and vertex_count:
@@ -140,8 +141,9 @@ def _vertex_count(section: _Section, name: str) -> int:
     if not fields or not all(field.isascii() and field.isdigit() for field in fields[:2]):
         raise InputError(f"{name}, line {section.line}: expected '*Vertices n' with the number of vertices")
     count = int(fields[0])
-    if count > MAX_NODES:
-        raise InputError(f"{name}: {count} nodes is more than the detector's limit of {MAX_NODES}")
+    too_many = over_limit(count, "nodes")
+    if too_many is not None:
+        raise input_error(name, too_many)
     return count
 
 

@@ -120,7 +120,7 @@ def _index_arrow(pyarrow: Any, sources: Any, targets: Any) -> IndexedEdges:
 
 
 def _edge_list(indexed: IndexedEdges, name: str, format_key: str, extra_columns: bool) -> EdgeList:
-    labels: Any = indexed.labels
+    labels: Any = indexed.nodes
     if not isinstance(labels, np.ndarray) or labels.dtype.kind not in "iu":
         labels = _native.TextLabels([label if isinstance(label, str) else str(label) for label in labels])
     return EdgeList(name, indexed.edges, labels, has_extra_columns=extra_columns, input_format=format_key)
