@@ -2,7 +2,8 @@
 
 // Reading one block of an edge list's lines (a block ends at a line end), with
 // its labels numbered by first appearance within the block. Blocks are read
-// on threads of their own; edge_list_reader.cpp merges their numbering.
+// on threads of their own; their numberings are merged as
+// block_numbering.hpp says.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "block_numbering.hpp"
 #include "fields.hpp"
 #include "id_buffer.hpp"
-#include "integer_id_map.hpp"
 #include "integer_label.hpp"
 #include "read_error.hpp"
-#include "text_id_map.hpp"
 #include "utf8.hpp"
 
 namespace zyrt::io {
@@ -80,82 +80,6 @@ inline bool read_plain_integer_line(const char* p, const char* stop, Separator s
     line.extra_columns = true;
     return true;
 }
-
-// Labels read as integers; a label that is not one stops the block. Labels
-// are numbered in batches, which lets their lookups overlap.
-struct IntegerNumbering {
-    static constexpr bool reads_plain_integers = true;
-    static constexpr std::size_t batch = 2048;
-    IntegerIdMap ids;
-    std::vector<std::int64_t> pending;
-
-    explicit IntegerNumbering(std::uint64_t table_limit) : ids(table_limit) { pending.reserve(batch); }
-
-    bool add(const Field& u, const Field& v, IdBuffer& out) {
-        std::int64_t a = 0, b = 0;
-        if (u.has_doubled_quotes || v.has_doubled_quotes || !parse_integer_label(u.begin, u.end, a) ||
-            !parse_integer_label(v.begin, v.end, b))
-            return false;
-        add(a, b, out);
-        return true;
-    }
-
-    void add(std::int64_t u, std::int64_t v, IdBuffer& out) {
-        pending.push_back(u);
-        pending.push_back(v);
-        if (pending.size() >= batch) flush(out);
-    }
-
-    void flush(IdBuffer& out) {
-        ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
-        pending.clear();
-    }
-
-    // Numbers the labels of another numbering in its order, giving the id of each.
-    void add_labels_of(const IntegerNumbering& other, std::vector<std::uint32_t>& ids_here) {
-        const auto& labels = other.ids.labels();
-        ids.ids_of(labels.data(), labels.size(), [&](std::uint32_t id) { ids_here.push_back(id); });
-    }
-};
-
-// Labels read as text, byte for byte (after unquoting), numbered in batches
-// like integers. A batch holds views of the input; a label that had to be
-// unquoted into scratch memory is numbered at once.
-struct TextNumbering {
-    static constexpr bool reads_plain_integers = false;
-    static constexpr std::size_t batch = 1024;
-    TextIdMap ids;
-    std::vector<std::string_view> pending;
-    std::string scratch;
-
-    TextNumbering() { pending.reserve(batch); }
-
-    bool add(const Field& u, const Field& v, IdBuffer& out) {
-        if (u.has_doubled_quotes || v.has_doubled_quotes) {
-            flush(out);
-            out.push_back(ids.id_of(field_text(u, scratch)));
-            out.push_back(ids.id_of(field_text(v, scratch)));
-            return true;
-        }
-        pending.push_back(u.raw());
-        pending.push_back(v.raw());
-        if (pending.size() >= batch) flush(out);
-        return true;
-    }
-
-    void flush(IdBuffer& out) {
-        ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
-        pending.clear();
-    }
-
-    // Numbers the labels of another numbering in its order, giving the id of each.
-    void add_labels_of(const TextNumbering& other, std::vector<std::uint32_t>& ids_here) {
-        const TextLabels& labels = other.ids.labels();
-        std::vector<std::string_view> views(labels.size());
-        for (std::size_t i = 0; i < labels.size(); ++i) views[i] = labels[i];
-        ids.ids_of(views.data(), views.size(), [&](std::uint32_t id) { ids_here.push_back(id); });
-    }
-};
 
 struct BlockResult {
     IdBuffer ids;  // two per edge, numbered within the block

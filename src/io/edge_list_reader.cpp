@@ -14,11 +14,9 @@ namespace zyrt::io {
 
 namespace {
 
-// Labels in [0, this) are numbered through a direct table (of 4 bytes a
-// label): at most about as large as the block, and a few megabytes at least.
-std::uint64_t direct_table_limit(std::size_t block_bytes) {
-    return std::max<std::uint64_t>(std::uint64_t{1} << 20, block_bytes / 4);
-}
+// The labels a direct table is sized for: about one per 4 bytes of text, so
+// that the table is at most about as large as the text it numbers.
+std::uint64_t labels_expected(std::size_t bytes) { return bytes / 4; }
 
 // More threads than this would only cost: the blocks get too small to share.
 constexpr unsigned max_threads = 256;
@@ -47,25 +45,14 @@ BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator sep
     return {};
 }
 
-// Gives the labels of all blocks global ids by first appearance: the blocks'
-// own lists of labels, in block order, go through one numbering, and each
-// block's ids are then translated on its own thread into the edge array.
-// (Finding each label's first block on several threads, by parts of the
-// labels' hashes, was tried: its extra memory traffic made it slower.)
+// Gives the labels of all blocks global ids by first appearance (see
+// block_numbering.hpp); each block's ids are then translated on its own
+// thread into the edge array.
 template <typename Numbering>
 void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::vector<BlockResult>& results,
                      Numbering& global, const ReadLimits& limits, IdArray& edges) {
     const std::size_t count = results.size();
-    std::vector<std::vector<std::uint32_t>> to_global(count);
-    if (count > 1) {
-        for (std::size_t b = 0; b < count; ++b) {
-            to_global[b].reserve(numberings[b]->ids.size());
-            global.add_labels_of(*numberings[b], to_global[b]);
-            numberings[b].reset();
-        }
-    } else {
-        global = std::move(*numberings[0]);
-    }
+    const std::vector<std::vector<std::uint32_t>> to_global = merge_block_numberings(numberings, global);
     check_node_limit(global.ids.size(), limits, "distinct nodes");
 
     if (count == 1) {  // the block's ids are the final ones: handed over, not copied
@@ -129,10 +116,9 @@ ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) 
     const std::size_t block_count = std::max<std::size_t>(1, std::min<std::size_t>(threads, bytes / min_block_bytes));
     const Blocks blocks{line_aligned_cuts(data, layout->data_begin, data.size(), block_count)};
 
-    const std::uint64_t table_limit = direct_table_limit(bytes);
-    IntegerNumbering integers(table_limit);
+    IntegerNumbering integers(direct_table_limit(labels_expected(bytes)));
     const auto make_integer_numbering = [](std::size_t block_bytes) {
-        return std::make_unique<IntegerNumbering>(direct_table_limit(block_bytes));
+        return std::make_unique<IntegerNumbering>(direct_table_limit(labels_expected(block_bytes)));
     };
     if (read_with(data, blocks, layout->separator, options.limits, make_integer_numbering, integers, graph)) {
         graph.label_kind = LabelKind::integer;
