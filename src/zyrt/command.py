@@ -240,10 +240,10 @@ def _row_order(state: _Run, sort: str) -> npt.NDArray[Any]:
     node_count = state.edge_list.node_count
     if sort == "input":
         return np.arange(node_count, dtype=np.int64)
-    labels = state.edge_list.label_table
-    if isinstance(labels, np.ndarray):
-        return np.argsort(labels, kind="stable")
-    text = labels.tolist()
+    nodes = state.edge_list.label_table
+    if isinstance(nodes, np.ndarray):
+        return np.argsort(nodes, kind="stable")
+    text = nodes.tolist()
     return np.array(sorted(range(node_count), key=text.__getitem__), dtype=np.int64)
 
 
@@ -254,18 +254,18 @@ def _write(state: _Run, output: Output | None, output_format: str, sort: str, pr
     else:
         with progress.stage("sort", "sorting the rows"):
             order = _row_order(state, sort)
-    labels = state.edge_list.label_table
+    nodes = state.edge_list.label_table
     community = state.assignment.community
     if output is not None:
         with progress.stage("write", f"writing {output.path!r}"), output.writing() as stream:
-            write_rows(stream.fileno(), output_format, order, community, labels)
+            write_rows(stream.fileno(), output_format, order, community, nodes)
         return
     assert sys.stdout is not None
     with progress.stage("write", "writing", displayed=not sys.stdout.isatty()):
-        state.rows_cut_short = _write_to_standard_output(sys.stdout, output_format, order, community, labels)
+        state.rows_cut_short = _write_to_standard_output(sys.stdout, output_format, order, community, nodes)
 
 
-def _write_to_standard_output(stdout: TextIO, output_format: str, order: Any, community: Any, labels: Any) -> bool:
+def _write_to_standard_output(stdout: TextIO, output_format: str, order: Any, community: Any, nodes: Any) -> bool:
     """UTF-8 bytes to the descriptor beneath, whatever encoding the text
     stream was given (PYTHONIOENCODING=ascii, for one), and waiting for the
     reader where the descriptor is non-blocking. True when the reader went
@@ -275,10 +275,10 @@ def _write_to_standard_output(stdout: TextIO, output_format: str, order: Any, co
         try:
             descriptor = stdout.fileno()
         except (OSError, ValueError):  # a stream put in place of the real one takes the text
-            write_rows(_TextAsBytes(stdout), output_format, order, community, labels)
+            write_rows(_TextAsBytes(stdout), output_format, order, community, nodes)
             stdout.flush()
             return False
-        write_rows(descriptor, output_format, order, community, labels)
+        write_rows(descriptor, output_format, order, community, nodes)
     except BrokenPipeError:
         # Nothing more can go there; Python's own flush at exit must not fail either.
         devnull = os.open(os.devnull, os.O_WRONLY)
@@ -309,9 +309,9 @@ def _plot(state: _Run, output: Output, image_format: str, progress: Progress) ->
         f"{edge_list.name}: {edge_list.node_count} nodes in {assignment.community_count} "
         f"communities, modularity {state.modularity:.3f}"
     )
-    labels = edge_list.indexed.label_list() if edge_list.node_count <= GRAPH_DRAWING_LIMIT else []
+    nodes = edge_list.indexed.label_list() if edge_list.node_count <= GRAPH_DRAWING_LIMIT else []
     with progress.stage("plot", f"drawing {output.path!r}"), output.writing() as stream:
-        draw(stream, image_format, title, edge_list.edges, assignment.community.astype(np.int64), labels)
+        draw(stream, image_format, title, edge_list.edges, assignment.community.astype(np.int64), nodes)
 
 
 def _header_line(edge_list: EdgeList) -> str | None:

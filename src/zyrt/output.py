@@ -66,12 +66,12 @@ class BinaryStream(Protocol):
     def write(self, data: bytes, /) -> int: ...
 
 
-def write_rows(target: int | BinaryStream, output_format: str, node_order: Any, community: Any, labels: Any) -> None:
-    """One row per node of node_order (ids), with its label (labels[id]: an
+def write_rows(target: int | BinaryStream, output_format: str, node_order: Any, community: Any, nodes: Any) -> None:
+    """One row per node of node_order (ids), with its label (nodes[id]: an
     int64 array, native text labels or a list of str) and community[id]:
     TSV lines "node<TAB>community"; CSV with a header line; JSON as an array
     of {"node": ..., "community": ...} objects. target is a file descriptor,
     or a binary stream."""
     from . import _native
 
-    _native.write_rows(target, output_format, node_order, community, labels)
+    _native.write_rows(target, output_format, node_order, community, nodes)
