@@ -98,14 +98,7 @@ class EdgeList:
         return IndexedEdges(self.edges, self.labels)
 
 
-def parse_edge_list(
-    data: Bytes,
-    name: str,
-    *,
-    header: bool | None = None,
-    threads: int | None = None,
-    on_progress: Callable[[float], None] | None = None,
-) -> EdgeList:
+def parse_edge_list(data: Bytes, name: str, *, header: bool | None = None, threads: int | None = None) -> EdgeList:
     """Reads the edge list in data, raising InputError (whose message starts
     with name) for unusable input. A Matrix Market file, recognised by its
     first line, is read as one.
@@ -115,11 +108,8 @@ def parse_edge_list(
     read (None: all cores).
     """
     if marked_as(data, "matrixmarket"):
-        edge_list = parse_matrix_market(data, name)
-        if on_progress is not None:
-            on_progress(1.0)
-        return edge_list
-    return read_edge_list_text(data, name, header=header, threads=threads, on_progress=on_progress)
+        return parse_matrix_market(data, name)
+    return read_edge_list_text(data, name, header=header, threads=threads)
 
 
 def read_edge_list_text(
@@ -130,7 +120,8 @@ def read_edge_list_text(
     threads: int | None = None,
     on_progress: Callable[[float], None] | None = None,
 ) -> EdgeList:
-    """parse_edge_list for data known to be an edge list."""
+    """parse_edge_list for data known to be an edge list; on_progress hears
+    when it is read."""
     count = thread_count(threads)
     result = native_read(
         lambda: _native.read_edge_list(data, header=header, threads=count, max_nodes=MAX_NODES, max_edges=MAX_EDGES),
