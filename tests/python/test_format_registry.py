@@ -73,6 +73,7 @@ def test_every_input_format_goes_by_its_record(tmp_path, record):
     shown = command_help()
     assert " ".join(record.described.split()) in shown
     assert re.search(rf"--input-format FORMAT read INPUT as [a-z, ]*\b{record.key}\b", shown)
+    assert f'"{record.key}"' in read_edge_list.__doc__  # the documented names of format=
     for extension in record.extensions:
         assert format_by_name(f"graph{extension}.gz") is record
 
