@@ -114,3 +114,12 @@ def test_a_named_format_is_read_as_named(tmp_path):
     assert edge_list.input_format == "edgelist"
     assert edge_list.labels.tolist()[:2] == [3, 2] and edge_list.edges.tolist()[0] == [0, 0]  # the size line
     assert read_edge_list(path).input_format == "matrixmarket"
+
+
+def test_matrix_market_is_recognised_by_the_rule_its_reader_keeps(tmp_path):
+    # The banner in any case, as the reader takes it: recognised by content
+    # (it was recognised case-sensitively, and a lowercase banner in a file
+    # named .graph was read as METIS and refused).
+    path = tmp_path / "g.graph"
+    path.write_bytes(TRIANGLES["matrixmarket"]().replace(b"%%MatrixMarket", b"%%matrixmarket"))
+    assert read_edge_list(path).input_format == "matrixmarket"
