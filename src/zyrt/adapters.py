@@ -157,21 +157,29 @@ def _from_table(
 
 
 def _from_networkx(graph: Any) -> IndexedEdges:
-    """Ids in the graph's node order, edges in its edge order (a multigraph
-    lists a pair once for each of its edges), so isolated nodes are kept."""
     if graph.is_directed():
         raise ValueError("the graph is directed: pass graph.to_undirected()")
-    labels = list(graph)
-    id_of = {node: position for position, node in enumerate(labels)}
-    edges = list(graph.edges(data="weight"))  # (u, v, weight or None)
+    indexed, weights = networkx_edges(graph, "weight")
+    if any(weight is not None for weight in weights):
+        _warn_ignored('ignoring the edges\' "weight" attribute')
+    return indexed
+
+
+def networkx_edges(graph: Any, data: str | bool) -> tuple[IndexedEdges, list[Any]]:
+    """Ids in a networkx graph's node order, so that isolated nodes are
+    kept, and its edges in its edge order (a multigraph lists a pair once for
+    each of its edges); with the data of each edge, as graph.edges(data=data)
+    gives it (data=True: the attribute dict, data="weight": that attribute
+    or None)."""
+    nodes = list(graph)
+    id_of = {node: position for position, node in enumerate(nodes)}
+    edges = list(graph.edges(data=data))  # (u, v, data)
     ends = np.fromiter(
         map(id_of.__getitem__, chain.from_iterable(map(itemgetter(0, 1), edges))),
         dtype=np.int32,
         count=2 * len(edges),
     )
-    if any(weight is not None for weight in map(itemgetter(2), edges)):
-        _warn_ignored('ignoring the edges\' "weight" attribute')
-    return IndexedEdges(ends.reshape(-1, 2), labels)
+    return IndexedEdges(ends.reshape(-1, 2), nodes), list(map(itemgetter(2), edges))
 
 
 def _from_networkx_edge_view(view: Any, views: Any) -> IndexedEdges:

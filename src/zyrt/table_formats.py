@@ -34,7 +34,7 @@ def parse_npy(data: Bytes, name: str) -> EdgeList:
     except ValueError as error:
         raise InputError(f"{name}: {error}") from None
     del array, pairs  # views of the mapped file
-    return _edge_list(indexed, name, "NumPy", columns > 2)
+    return _edge_list(indexed, name, "npy", columns > 2)
 
 
 def _npy_array(data: Bytes, name: str) -> npt.NDArray[Any]:
@@ -90,7 +90,7 @@ def parse_parquet(data: Bytes, name: str) -> EdgeList:
         indexed = _index_arrow(pyarrow, *ends)
     except ValueError as error:
         raise InputError(f"{name}: {error}") from None
-    return _edge_list(indexed, name, "Parquet", len(columns) > 2)
+    return _edge_list(indexed, name, "parquet", len(columns) > 2)
 
 
 def _pyarrow(name: str) -> tuple[Any, Any]:
@@ -119,8 +119,8 @@ def _index_arrow(pyarrow: Any, sources: Any, targets: Any) -> IndexedEdges:
     return index_label_array(np.column_stack(columns))
 
 
-def _edge_list(indexed: IndexedEdges, name: str, file_format: str, extra_columns: bool) -> EdgeList:
-    labels: Any = indexed.labels
+def _edge_list(indexed: IndexedEdges, name: str, format_key: str, extra_columns: bool) -> EdgeList:
+    labels: Any = indexed.nodes
     if not isinstance(labels, np.ndarray) or labels.dtype.kind not in "iu":
         labels = _native.TextLabels([label if isinstance(label, str) else str(label) for label in labels])
-    return EdgeList(name, indexed.edges, labels, has_extra_columns=extra_columns, format=file_format)
+    return EdgeList(name, indexed.edges, labels, has_extra_columns=extra_columns, input_format=format_key)
