@@ -6,6 +6,7 @@ VENV := .venv
 PY := $(VENV)/bin/python
 CPP_BUILD := build/cpp
 SANITIZED_BUILD := build/cpp-sanitized
+LIBCXX_BUILD := build/cpp-libcxx
 TSAN_BUILD := build/cpp-tsan
 FUZZ_BUILD := build/fuzz
 FUZZER := $(FUZZ_BUILD)/tests/fuzz/zyrt_core_fuzzer
@@ -20,10 +21,11 @@ ASAN_OPTIONS := detect_leaks=1:detect_stack_use_after_return=1:check_initializat
 UBSAN_OPTIONS := print_stacktrace=1
 TSAN_OPTIONS := halt_on_error=1
 
-.PHONY: test lint format test-cpp test-sanitized test-fuzz fuzz fuzz-build test-python run install bench compare clean
+.PHONY: test lint format test-cpp test-libcxx test-sanitized test-fuzz fuzz fuzz-build test-python \
+	run install bench compare clean
 .DEFAULT_GOAL := test
 
-test: lint test-cpp test-sanitized test-fuzz test-python
+test: lint test-cpp test-libcxx test-sanitized test-fuzz test-python
 
 $(VENV)/.ready: pyproject.toml scripts/find-python
 	@python=$$(scripts/find-python) && echo "using $$python" && "$$python" -m venv --clear $(VENV)
@@ -80,6 +82,16 @@ test-cpp: $(VENV)/.ready
 		-DZYRT_BUILD_MODULE=OFF -DZYRT_BUILD_TESTS=ON
 	$(VENV)/bin/cmake --build $(CPP_BUILD)
 	cd $(CPP_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
+
+# The C++ tests built with clang++ and LLVM's libc++, the standard library of
+# macOS, with GoogleTest compiled alongside from Debian's sources of it.
+test-libcxx: $(VENV)/.ready
+	gtest_source=$$(scripts/ensure-libcxx) && $(VENV)/bin/cmake -S . -B $(LIBCXX_BUILD) -G Ninja \
+		-DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_CXX_FLAGS=-stdlib=libc++ -DZYRT_BUILD_MODULE=OFF -DZYRT_BUILD_TESTS=ON \
+		-DZYRT_GTEST_SOURCE="$$gtest_source"
+	$(VENV)/bin/cmake --build $(LIBCXX_BUILD)
+	cd $(LIBCXX_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
 
 # Every C++ test under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer
