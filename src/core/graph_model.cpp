@@ -373,9 +373,12 @@ AdjacencyOfEdges sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, Buil
             EdgeEnd* const begin = ends.data() + offsets[u];
             EdgeEnd* const stop = ends.data() + offsets[u + 1];
             std::sort(begin, stop);
-            std::uint64_t distinct = begin == stop ? 0 : 1;
-            for (const EdgeEnd* at = begin + 1; at < stop; ++at)
-                distinct += neighbour_of(at[0]) != neighbour_of(at[-1]);
+            std::uint64_t distinct = 0;
+            if (begin != stop) {  // begin + 1 only within a list (an empty one may have no storage at all)
+                distinct = 1;
+                for (const EdgeEnd* at = begin + 1; at < stop; ++at)
+                    distinct += neighbour_of(at[0]) != neighbour_of(at[-1]);
+            }
             distinct_offsets[u + 1] = distinct;
             repeats_seen |= distinct != offsets[u + 1] - offsets[u];
         }
