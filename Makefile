@@ -188,11 +188,11 @@ bench: install
 # _zyrt_core and of the native module, the two builds interleaved, as ratios.
 # BASELINE names that environment's interpreter; THREADS=default gives the
 # native module every usable core (1 otherwise); SIZES=2M,20M (2M otherwise);
-# QUICK=1 takes 200k-edge graphs.
+# ROUNDS=3 interleaves fewer rounds (5 otherwise); QUICK=1 takes 200k-edge graphs.
 bench-compare: install
 	@test -n "$(BASELINE)" || { echo "make bench-compare BASELINE=/path/to/other/venv/bin/python"; exit 2; }
 	$(PY) benchmarks/bench_compare.py --baseline-python $(BASELINE) $(if $(THREADS),--threads $(THREADS)) \
-		$(if $(SIZES),--sizes $(SIZES)) $(if $(QUICK),--quick)
+		$(if $(SIZES),--sizes $(SIZES)) $(if $(ROUNDS),--rounds $(ROUNDS)) $(if $(QUICK),--quick)
 
 # This tree's _zyrt_core against another build of it (an earlier commit in its
 # own virtual environment): every result must be identical, item for item.
