@@ -94,6 +94,7 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
     }
     if (!sized) throw ReadError(" has no size line 'rows columns entries' after its Matrix Market header");
     check_node_limit(static_cast<std::uint64_t>(rows), limits, "nodes");
+    check_declared_nodes(static_cast<std::uint64_t>(rows), data, offset_of(data, line), "rows");
     const auto n = static_cast<std::uint32_t>(rows);
 
     std::vector<std::uint32_t> ends;  // row - 1, column - 1 of every entry

@@ -70,6 +70,7 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
     }
     if (!found) throw ReadError(" has no METIS header 'vertices edges [format [weights per vertex]]'");
     check_node_limit(static_cast<std::uint64_t>(header.vertices), limits, "nodes");
+    check_declared_nodes(static_cast<std::uint64_t>(header.vertices), data, offset_of(data, line), "vertices");
     check_edge_limit(static_cast<std::uint64_t>(header.edges), limits);
     const auto n = static_cast<std::uint32_t>(header.vertices);
 

@@ -28,7 +28,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from .edge_list import Bytes, EdgeList, read_error_message
+from .edge_list import Bytes, EdgeList, native_read, read_error_message
 from .errors import InputError
 from .limits import MAX_EDGES, MAX_NODES, thread_count
 
@@ -65,7 +65,7 @@ def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeLi
         if section.keyword == "vertices":
             if vertex_count is not None:
                 raise InputError(f"{name}, line {section.line}: a second '*Vertices' line")
-            vertex_count = _vertex_count(section, name)
+            vertex_count = _vertex_count(data, section, name)
             vertex_labels = _vertex_labels(data, section, vertex_count, name)
             continue
         if vertex_count is None:
@@ -137,13 +137,14 @@ def _line_ends(view: memoryview) -> int:
     return count
 
 
-def _vertex_count(section: _Section, name: str) -> int:
+def _vertex_count(data: Bytes, section: _Section, name: str) -> int:
     fields = section.argument.split()
     if not fields or not all(field.isascii() and field.isdigit() for field in fields[:2]):
         raise InputError(f"{name}, line {section.line}: expected '*Vertices n' with the number of vertices")
     count = int(fields[0])
     if count > MAX_NODES:
         raise InputError(f"{name}: {count} nodes is more than the detector's limit of {MAX_NODES}")
+    native_read(lambda: _native.check_declared_nodes(count, len(data), section.line, "vertices"), data, name)
     return count
 
 

@@ -7,6 +7,7 @@ in one clear error."""
 import numpy as np
 import pytest
 
+import child_interpreter
 import zyrt
 
 # The fast hash of integer labels multiplies by this; k times its inverse
@@ -36,3 +37,60 @@ def test_labels_chosen_to_collide_are_numbered_like_any_others(tmp_path, path):
     plain = zyrt.detect(np.column_stack((np.arange(5000), np.roll(np.arange(5000), 7))))
     membership = partition.membership
     assert [membership[label] for label in labels.tolist()] == [plain.membership[i] for i in range(5000)]
+
+
+# --- Declared sizes: believed as far as the file's length justifies them ------
+
+JUSTIFIED = 1 << 20  # nodes any file may declare; beyond, one a byte of the file
+
+DECLARING = {
+    "METIS": (b"%d 1\n2\n1\n", "vertices", "line 1"),
+    "Matrix Market": (b"%%%%MatrixMarket matrix coordinate pattern general\n%d %d 1\n1 2\n", "rows", "line 2"),
+    "Pajek": (b"*Vertices %d\n*Edges\n1 2\n", "vertices", "line 1"),
+}
+SUFFIX = {"METIS": ".graph", "Matrix Market": ".mtx", "Pajek": ".net"}
+
+
+def declaring(file_format, nodes, size=0):
+    template, _, _ = DECLARING[file_format]
+    data = template % ((nodes,) * template.count(b"%d"))
+    # Padded to size with a comment line, which each of the three formats takes.
+    padding = max(0, size - len(data))
+    comment = b"% " + b"x" * max(0, padding - 3) + b"\n" if padding else b""
+    return data + comment if file_format != "Matrix Market" else data.replace(b"\n", b"\n" + comment, 1)
+
+
+def read_under_a_memory_limit(path):
+    """The error reading path gives in a child limited to 1 GiB more address
+    space: should a declared size be believed again, the child runs out of
+    memory rather than the machine."""
+    return child_interpreter.run_child(
+        "",
+        f"""
+        import zyrt
+        limit_to(1 << 30)
+        try:
+            zyrt.read_edge_list({str(path)!r})
+        except ValueError as error:
+            print(type(error).__name__, error, end="")
+        """,
+    )
+
+
+@pytest.mark.parametrize("file_format", DECLARING)
+def test_a_declared_node_count_is_believed_as_far_as_the_file_justifies_it(tmp_path, file_format):
+    path = tmp_path / ("g" + SUFFIX[file_format])
+    _, nodes_word, line = DECLARING[file_format]
+    for nodes in (2**31 - 1, JUSTIFIED + 1):
+        path.write_bytes(declaring(file_format, nodes))
+        size = path.stat().st_size
+        assert read_under_a_memory_limit(path).startswith(
+            f"InputError {str(path)!r}, {line} declares {nodes} {nodes_word}, "
+            f"more than a file of {size} bytes can justify"
+        )
+    # Nodes without edges are kept up to what the file justifies.
+    path.write_bytes(declaring(file_format, JUSTIFIED))
+    assert zyrt.read_edge_list(path).node_count == JUSTIFIED
+    path.write_bytes(declaring(file_format, JUSTIFIED + 10, size=JUSTIFIED + 10))
+    assert path.stat().st_size == JUSTIFIED + 10
+    assert zyrt.read_edge_list(path).node_count == JUSTIFIED + 10

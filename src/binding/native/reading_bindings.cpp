@@ -300,6 +300,15 @@ void bind_reading(py::module_& module) {
         py::arg("data"), py::kw_only(), py::arg("max_nodes") = io::ReadLimits{}.max_nodes,
         py::arg("max_edges") = io::ReadLimits{}.max_edges);
     module.def(
+        "check_declared_nodes",
+        [](std::uint64_t nodes, std::size_t input_bytes, std::uint64_t line, const std::string& nodes_word) {
+            if (nodes > io::justified_nodes(input_bytes))
+                throw io::declared_nodes_error(nodes, input_bytes, line, nodes_word.c_str());
+        },
+        py::arg("nodes"), py::arg("input_bytes"), py::arg("line"), py::arg("nodes_word"),
+        "Raises ReadError when line `line` of an input of input_bytes bytes declares more nodes than it can "
+        "justify.");
+    module.def(
         "is_matrix_market",
         [](const py::object& data) {
             const HeldBytes held(data);
