@@ -23,6 +23,7 @@
 #include "checkpoint.hpp"
 #include "crew.hpp"
 #include "edge_refusal.hpp"
+#include "memory_budget.hpp"
 #include "prefetch.hpp"
 #include "shared_blocks.hpp"
 #include "similarity_pass.hpp"
@@ -469,6 +470,7 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     const std::size_t block_size = std::max<std::size_t>(1, parallelism.block_size);
     BuildPacer pacer(checkpoint);
     check_endpoints(n, edges, crew, pacer, block_size);
+    check_memory_for_model(static_cast<std::uint64_t>(n), edges.size());
 
     Draft model;
     model.node_count = n;

@@ -24,6 +24,9 @@ class Model:
     @property
     def model_bytes(self) -> int: ...
 
+def check_model_memory(nodes: int, edges: int) -> None: ...
+def memory_room() -> tuple[int, str]: ...
+
 # Reading graph files and writing result rows.
 
 class TextLabels:

@@ -4,11 +4,18 @@ that cannot fit in memory, compressed bombs, and files that change while they
 are read. Each must cost time and memory in proportion to the input, or end
 in one clear error."""
 
+import json
+import re
+import subprocess
+import sys
+from pathlib import Path
+
 import numpy as np
 import pytest
 
 import child_interpreter
 import zyrt
+from zyrt import _native
 
 # The fast hash of integer labels multiplies by this; k times its inverse
 # (modulo 2^64) hashes to k, so such labels all share one slot.
@@ -94,3 +101,92 @@ def test_a_declared_node_count_is_believed_as_far_as_the_file_justifies_it(tmp_p
     path.write_bytes(declaring(file_format, JUSTIFIED + 10, size=JUSTIFIED + 10))
     assert path.stat().st_size == JUSTIFIED + 10
     assert zyrt.read_edge_list(path).node_count == JUSTIFIED + 10
+
+
+# --- Models that cannot fit: refused before they are built --------------------
+
+MODEL_REFUSAL = re.compile(
+    r"the graph model of 100000000 nodes and 0 edges needs at least 1\.5 GiB, but this process can have "
+    r"\d+\.\d [MG]iB more \(the address-space limit, RLIMIT_AS\)"
+)
+
+
+def test_a_model_that_cannot_fit_is_refused_with_both_figures_before_it_is_built():
+    """The same refusal through the core module, the package's model and
+    zyrt.detect on an adjacency matrix, and none of them takes the memory
+    first (which, without an address-space limit, the kernel would end)."""
+    report = child_interpreter.run_child(
+        "",
+        """
+        import json
+        import resource
+        import numpy as np
+        import scipy.sparse
+        import zyrt
+        from zyrt import _native
+        from _zyrt_core import ZYRT_Core
+
+        nodes = 100_000_000
+        attempts = [
+            lambda: ZYRT_Core(nodes, []),
+            lambda: _native.Model(nodes, np.empty((0, 2), np.int32)),
+            lambda: zyrt.detect(scipy.sparse.coo_array((nodes, nodes))),
+        ]
+        limit_to(1 << 30)
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        messages = []
+        for attempt in attempts:
+            try:
+                attempt()
+            except MemoryError as error:
+                messages.append((type(error).__name__, str(error)))
+        grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+        print(json.dumps({"messages": messages, "grown_kib": grown}))
+        """,
+    )
+    result = json.loads(report)
+    # The core module raises MemoryError, the package its subclass.
+    assert [kind for kind, _ in result["messages"]] == ["MemoryError", "NotEnoughMemory", "NotEnoughMemory"]
+    for _, message in result["messages"]:
+        assert MODEL_REFUSAL.fullmatch(message), message
+    assert result["grown_kib"] < 64 << 10
+
+
+def test_the_command_refuses_a_model_that_cannot_fit_in_one_line(tmp_path):
+    # 2^25 nodes declared in a file of as many bytes: a model of 512 MiB,
+    # under an address-space limit of 700 MiB.
+    nodes = 1 << 25
+    head = b"%%MatrixMarket matrix coordinate pattern general\n"
+    body = b"%d %d 1\n1 2\n" % (nodes, nodes)
+    graph = tmp_path / "wide.mtx"
+    graph.write_bytes(head + b"%" + b" " * (nodes - len(head) - len(body) - 2) + b"\n" + body)
+    assert graph.stat().st_size == nodes
+    output = tmp_path / "rows.tsv"
+    command = ["prlimit", f"--as={700 << 20}", sys.executable, "-m", "zyrt", "-q", graph, "-o", output]
+    result = subprocess.run(command, capture_output=True, text=True, timeout=120, check=False)
+    assert result.returncode == 1
+    assert re.fullmatch(
+        r"zyrt: error: out of memory: the graph model of 33554432 nodes and 1 edges needs at least 512\.0 MiB, "
+        r"but this process can have \d+\.\d MiB more \(the address-space limit, RLIMIT_AS\)\n",
+        result.stderr,
+    ), result.stderr
+    assert not output.exists()
+
+
+def test_the_room_follows_the_limits_on_the_process():
+    limited = child_interpreter.run_child(
+        "",
+        """
+        from zyrt import _native
+        limit_to(512 << 20)
+        print(*_native.memory_room(), sep=",", end="")
+        """,
+    )
+    room, bound = limited.split(",", 1)
+    assert bound == "the address-space limit, RLIMIT_AS" and (500 << 20) < int(room) <= (512 << 20)
+
+    meminfo = dict(line.split(":", 1) for line in Path("/proc/meminfo").read_text().splitlines())
+    total = sum(int(meminfo[name].split()[0]) << 10 for name in ("MemTotal", "SwapTotal"))
+    room, bound = _native.memory_room()
+    assert bound in ("physical memory and swap", "the memory cgroup's limit")
+    assert total - (2 << 30) < room <= total or bound != "physical memory and swap"

@@ -14,6 +14,7 @@
 
 #include "bindings.hpp"
 #include "edge_refusal.hpp"
+#include "memory_budget.hpp"
 #include "python_support.hpp"
 #include "zyrt_core.hpp"
 
@@ -180,6 +181,38 @@ void bind_model(py::module_& module) {
         .def_property_readonly("node_count", &Model::node_count)
         .def_property_readonly("edge_count", &Model::edge_count)
         .def_property_readonly("model_bytes", &Model::model_bytes);
+    // NotEnoughMemory becomes zyrt.errors.NotEnoughMemory, a MemoryError
+    // that says what was needed and what there was; in this module only
+    // (_zyrt_core raises MemoryError, whatever else is loaded).
+    py::register_local_exception_translator([](std::exception_ptr failure) {
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const NotEnoughMemory& refusal) {
+            PyObject* type = PyExc_MemoryError;
+            try {
+                type = py::module_::import("zyrt.errors").attr("NotEnoughMemory").ptr();
+            } catch (const py::error_already_set&) {
+                // the package's errors cannot be loaded (for want of memory, say): a plain MemoryError
+            }
+            PyErr_SetString(type, refusal.what());
+        }
+    });
+    module.def(
+        "check_model_memory",
+        [](std::uint64_t nodes, std::uint64_t edges) {
+            prepare_exception_state();
+            check_memory_for_model(nodes, edges);
+        },
+        py::arg("nodes"), py::arg("edges"),
+        "Raises MemoryError, with both figures, when the graph model of this many nodes and edges needs more "
+        "memory than the process can have.");
+    module.def(
+        "memory_room",
+        [] {
+            const MemoryRoom room = room_within(current_memory_limits());
+            return py::make_tuple(room.bytes, room.bound);
+        },
+        "(bytes, bound): the memory the process can still have, and the limit that bounds it.");
 }
 
 }  // namespace zyrt::binding
