@@ -75,6 +75,12 @@ def format_by_content(data: Any) -> str | None:
     return None
 
 
+def is_binary(head: bytes) -> bool:
+    """Whether data starting with head is in a binary format, which may hold
+    any byte (text holds no NUL)."""
+    return head.startswith((_NPY_MAGIC, _PARQUET_MAGIC))
+
+
 def format_by_name(path: str | None) -> str | None:
     """The format that a file's extension names (under .gz, .bz2 or .xz)."""
     if path is None:

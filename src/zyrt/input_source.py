@@ -4,13 +4,17 @@ standard input.
 A plain regular file is mapped into memory rather than read. Compressed data
 (gzip, bzip2 or xz, recognised by its first bytes whatever the name) is
 decompressed into one buffer, and so is anything that cannot be mapped, such
-as a pipe, which is read to its end even when it is non-blocking.
+as a pipe, which is read to its end even when it is non-blocking. What is
+read into a buffer is checked as it arrives: content that is not text (a NUL
+byte, unless a binary format's magic bytes lead it) is refused at once, and
+content larger than the process can hold is refused before it is read.
 """
 
 from __future__ import annotations
 
 import bz2
 import contextlib
+import functools
 import gzip
 import io
 import lzma
@@ -24,7 +28,10 @@ from collections.abc import Callable, Iterator
 from dataclasses import dataclass
 from typing import IO, Any, Union
 
-from .errors import InputError
+from . import _native
+from .edge_list import native_read
+from .errors import InputError, NotEnoughMemory
+from .formats import is_binary
 
 STANDARD_INPUT = "-"  # the command's name for standard input
 
@@ -201,7 +208,7 @@ def _read(file: IO[bytes], name: str, on_progress: Callable[[float], None] | Non
     compressed, into one buffer."""
     peek = getattr(file, "peek", None)
     if not callable(peek):  # no look ahead: read it all, then see
-        data = _read_all(file, name, None, None)
+        data = _read_all(file, name, None, None, text_checked=False)
         compression, opener = _decompressor(bytes(data[:_MAGIC_BYTES]))
         if opener is not None:
             data = _read_all(opener(io.BytesIO(data)), name, compression, None)
@@ -230,13 +237,24 @@ def _read_all(
     name: str,
     compression: str | None,
     report: Callable[[], None] | None,
+    *,
+    text_checked: bool = True,
 ) -> bytearray:
     """All the bytes of stream, in one buffer; compression names the format
-    that stream decompresses (for the message about bad data)."""
+    that stream decompresses (for the message about bad data). Unless
+    text_checked is False (the bytes may still be compressed), content
+    that a binary format's magic bytes do not lead is refused as soon as a
+    chunk shows it is not text."""
     buffer = bytearray()
+    checked: bool | None = None if text_checked else False  # decided by the first chunk
     try:
-        while chunk := stream.read(_READ_BYTES):
+        while chunk := _next_chunk(stream, buffer, name):
             buffer += chunk
+            first = checked is None
+            if first:
+                checked = not is_binary(bytes(chunk[:_MAGIC_BYTES]))
+            if checked and (first or b"\0" in chunk):  # the first chunk for a byte order mark too
+                native_read(functools.partial(_native.check_text, buffer), buffer, name)
             if report is not None:
                 report()
     except (OSError, EOFError, zlib.error, lzma.LZMAError) as error:
@@ -244,6 +262,22 @@ def _read_all(
             raise
         raise InputError(f"{name} is not a valid {compression} file ({error})") from None
     return buffer
+
+
+# What reading a chunk takes beside the buffer: the chunk, the buffer's
+# growth and the decompressor's own (address space counts them all).
+_ROOM_TO_GROW = 3 * _READ_BYTES
+
+
+def _next_chunk(stream: IO[bytes] | io.BufferedIOBase, buffer: bytearray, name: str) -> bytes:
+    """The next chunk of stream, once there is room for it beside buffer;
+    NotEnoughMemory, before the process runs out, when there is not."""
+    if buffer:  # a first chunk is read (or fails) as any other allocation
+        room, bound = _native.memory_room()
+        if room < _ROOM_TO_GROW + len(buffer) // 8:
+            figure = _native.memory_figure(len(buffer) + room)
+            raise NotEnoughMemory(f"reading {name} needs more than the {figure} this process can have ({bound})")
+    return stream.read(_READ_BYTES)
 
 
 def _is_regular_file(file: IO[bytes]) -> bool:

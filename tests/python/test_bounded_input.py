@@ -4,7 +4,10 @@ that cannot fit in memory, compressed bombs, and files that change while they
 are read. Each must cost time and memory in proportion to the input, or end
 in one clear error."""
 
+import bz2
+import gzip
 import json
+import lzma
 import re
 import subprocess
 import sys
@@ -16,6 +19,7 @@ import pytest
 import child_interpreter
 import zyrt
 from zyrt import _native
+from zyrt.errors import InputError
 
 # The fast hash of integer labels multiplies by this; k times its inverse
 # (modulo 2^64) hashes to k, so such labels all share one slot.
@@ -190,3 +194,69 @@ def test_the_room_follows_the_limits_on_the_process():
     room, bound = _native.memory_room()
     assert bound in ("physical memory and swap", "the memory cgroup's limit")
     assert total - (2 << 30) < room <= total or bound != "physical memory and swap"
+
+
+# --- Compressed bombs: checked as they decompress --------------------------------
+
+COMPRESSORS = {"gz": gzip.compress, "bz2": bz2.compress, "xz": lzma.compress}
+
+
+def bomb(path, piece, times):
+    """A file decompressing to piece times times: one compressed stream,
+    repeated (readers take every stream of a file, as the tools do)."""
+    compressed = COMPRESSORS[path.suffix[1:]](piece)
+    path.write_bytes(compressed * times)
+
+
+def read_in_a_child(path, headroom):
+    """What reading path ends in, in a child with headroom bytes of address
+    space to spare."""
+    return child_interpreter.run_child(
+        "",
+        f"""
+        import zyrt
+        zyrt.read_edge_list  # its modules, and numpy, loaded before the limit
+        limit_to({headroom})
+        try:
+            zyrt.read_edge_list({str(path)!r})
+        except (ValueError, MemoryError) as error:
+            print(type(error).__name__, error, end="")
+        """,
+    )
+
+
+@pytest.mark.parametrize("suffix", COMPRESSORS)
+def test_compressed_content_that_is_not_text_is_refused_as_it_arrives(tmp_path, suffix):
+    # 256 MiB of zeros with 96 MiB to spare: only a refusal before most of
+    # it is decompressed ends in the input error.
+    path = tmp_path / f"zeros.{suffix}"
+    bomb(path, bytes(16 << 20), 16)
+    assert read_in_a_child(path, 96 << 20) == (
+        f"InputError {str(path)!r} is not text: line 1 holds a NUL byte "
+        "(as UTF-16 text without a byte order mark does: save it as UTF-8)"
+    )
+
+
+def test_a_nul_byte_further_on_is_refused_as_in_a_plain_file(tmp_path):
+    data = b"1 2\n" * 5_000_000 + b"2 \x00\n" + b"3 4\n" * 1000
+    plain = tmp_path / "plain.txt"
+    plain.write_bytes(data)
+    compressed = tmp_path / "packed.txt"
+    compressed.write_bytes(gzip.compress(data, compresslevel=1))
+    messages = []
+    for path in (plain, compressed):
+        with pytest.raises(InputError) as refused:
+            zyrt.read_edge_list(path)
+        messages.append(str(refused.value).replace(str(path), "graph"))
+    assert messages[0] == messages[1]
+    assert messages[0].startswith("'graph' is not text: line 5000001 holds a NUL byte")
+
+
+def test_decompressed_content_is_bounded_by_the_memory_the_process_can_have(tmp_path):
+    path = tmp_path / "edges.gz"
+    bomb(path, b"1 2\n" * (4 << 20), 32)  # 512 MiB of text, with 160 MiB to spare
+    assert re.fullmatch(
+        rf"NotEnoughMemory reading {re.escape(repr(str(path)))} needs more than the \d+\.\d MiB this process "
+        r"can have \(the address-space limit, RLIMIT_AS\)",
+        read_in_a_child(path, 160 << 20),
+    )

@@ -213,6 +213,7 @@ void bind_model(py::module_& module) {
             return py::make_tuple(room.bytes, room.bound);
         },
         "(bytes, bound): the memory the process can still have, and the limit that bounds it.");
+    module.def("memory_figure", &memory_figure, py::arg("bytes"), "The bytes as messages give them: '32.0 GiB'.");
 }
 
 }  // namespace zyrt::binding

@@ -27,6 +27,7 @@
 #include "python_support.hpp"
 #include "read_graph.hpp"
 #include "row_writer.hpp"
+#include "text_checks.hpp"
 
 namespace py = pybind11;
 
@@ -299,6 +300,15 @@ void bind_reading(py::module_& module) {
         },
         py::arg("data"), py::kw_only(), py::arg("max_nodes") = io::ReadLimits{}.max_nodes,
         py::arg("max_edges") = io::ReadLimits{}.max_edges);
+    module.def(
+        "check_text",
+        [](const py::object& data) {
+            const HeldBytes held(data);
+            py::gil_scoped_release unlocked;
+            io::check_text(held.bytes(), 1);
+        },
+        py::arg("data"),
+        "Raises ReadError for data that is not UTF-8 text: a UTF-16 or UTF-32 byte order mark, or a NUL byte.");
     module.def(
         "check_declared_nodes",
         [](std::uint64_t nodes, std::size_t input_bytes, std::uint64_t line, const std::string& nodes_word) {
