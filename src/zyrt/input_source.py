@@ -169,8 +169,12 @@ class _WaitingReader(io.RawIOBase):
 def _contents(
     file: IO[bytes], name: str, on_progress: Callable[[float], None] | None
 ) -> Iterator[tuple[Any, str | None]]:
-    """(the bytes, the compression) of an open file."""
+    """(the bytes, the compression) of an open file. A regular file that
+    changes before its bytes are used up (by the body of the with-statement,
+    for a mapped file) ends in InputError, whatever else the body raised:
+    what was read is not the file."""
     try:
+        before = _version(file)
         mapped = _mapped(file)
     except OSError as error:
         raise _unreadable(name, error) from None
@@ -179,13 +183,39 @@ def _contents(
             data, compression = _read(file, name, on_progress)
         except OSError as error:
             raise _unreadable(name, error) from None
+        if _version(file) != before:
+            raise _changed(name)
         yield data, compression
         return
+    # A read past the end of a file truncated meanwhile (on any thread) finds
+    # zeros instead of ending the process, and the guard tells.
+    guard = _native.MappedInput(mapped)
     try:
         yield mapped, None
+    except Exception:
+        if guard.changed or _version(file) != before:
+            raise _changed(name) from None
+        raise
+    else:
+        if guard.changed or _version(file) != before:
+            raise _changed(name)
     finally:
+        guard.close()
         with contextlib.suppress(BufferError):  # an array still views it: the collector closes it
             mapped.close()
+
+
+def _version(file: IO[bytes]) -> tuple[int, int] | None:
+    """The size and modification time of a regular file (None for others),
+    which any change to it changes."""
+    if not _is_regular_file(file):
+        return None
+    status = os.fstat(file.fileno())
+    return status.st_size, status.st_mtime_ns
+
+
+def _changed(name: str) -> InputError:
+    return InputError(f"cannot read {name}: it changed while it was read")
 
 
 def _mapped(file: IO[bytes]) -> mmap.mmap | None:

@@ -20,6 +20,7 @@ import child_interpreter
 import zyrt
 from zyrt import _native
 from zyrt.errors import InputError
+from zyrt.input_source import loaded
 
 # The fast hash of integer labels multiplies by this; k times its inverse
 # (modulo 2^64) hashes to k, so such labels all share one slot.
@@ -260,3 +261,73 @@ def test_decompressed_content_is_bounded_by_the_memory_the_process_can_have(tmp_
         r"can have \(the address-space limit, RLIMIT_AS\)",
         read_in_a_child(path, 160 << 20),
     )
+
+
+# --- Files that change while they are read ------------------------------------------
+
+
+def test_a_mapped_file_truncated_while_it_is_read_is_refused(tmp_path):
+    """Truncated once mapped, then read on four threads (an edge list) or by
+    numpy's views (.npy): the reads past the new end end in one error, not
+    in SIGBUS (in a child, so that a regression ends the child only)."""
+    edges = tmp_path / "edges.txt"
+    edges.write_text("".join(f"{i} {(i * 7919) % 100_000}\n" for i in range(1_500_000)))
+    npy = tmp_path / "edges.npy"
+    np.save(npy, np.arange(4_000_000, dtype=np.int64).reshape(-1, 2))
+    report = child_interpreter.run_child(
+        "",
+        f"""
+        import os
+        from zyrt.errors import InputError
+        from zyrt.input_source import loaded
+        from zyrt.reading import parse_graph
+
+        for path in ({str(edges)!r}, {str(npy)!r}):
+            assert os.path.getsize(path) > 16 << 20
+            try:
+                with loaded(path) as content:
+                    os.truncate(path, 1 << 20)
+                    parse_graph(content.data, content.name, path=content.path, threads=4)
+            except InputError as error:
+                print(error)
+        """,
+    )
+    assert report.splitlines() == [f"cannot read {str(path)!r}: it changed while it was read" for path in (edges, npy)]
+
+
+def test_a_compressed_file_written_to_while_it_is_read_is_refused(tmp_path):
+    path = tmp_path / "edges.gz"
+    path.write_bytes(gzip.compress(b"1 2\n" * (8 << 20), compresslevel=1))
+
+    def append(share):
+        with open(path, "ab") as file:
+            file.write(b"\0")
+
+    with pytest.raises(InputError, match=r"it changed while it was read$"), loaded(path, append) as content:
+        raise AssertionError(f"{len(content.data)} bytes read")
+
+
+def test_the_command_ends_in_one_line_when_its_input_is_truncated_and_leaves_no_output(tmp_path):
+    graph = tmp_path / "edges.txt"
+    graph.write_text("".join(f"{i} {(i * 7919) % 100_000}\n" for i in range(1_500_000)))
+    output = tmp_path / "rows.tsv"
+    script = f"""
+import os, sys
+import zyrt.command
+from zyrt.cli import main
+
+parse = zyrt.command.parse_graph
+
+def truncated_first(*arguments, **options):
+    os.truncate({str(graph)!r}, 1 << 20)
+    return parse(*arguments, **options)
+
+zyrt.command.parse_graph = truncated_first
+sys.exit(main([{str(graph)!r}, "-o", {str(output)!r}, "--threads", "4"]))
+"""
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120, check=False)
+    assert (result.returncode, result.stderr) == (
+        1,
+        f"zyrt: error: cannot read {str(graph)!r}: it changed while it was read\n",
+    )
+    assert not output.exists()

@@ -22,6 +22,7 @@
 
 #include "bindings.hpp"
 #include "edge_list_reader.hpp"
+#include "mapped_input_guard.hpp"
 #include "matrix_market_reader.hpp"
 #include "metis_reader.hpp"
 #include "python_support.hpp"
@@ -52,6 +53,27 @@ public:
 
 private:
     Py_buffer view_{};
+};
+
+// A guard over a mapped file's memory while it is read (see
+// mapped_input_guard.hpp), for the with-statement of the code that reads it.
+class MappedInput {
+public:
+    explicit MappedInput(const py::object& mapped) {
+        const HeldBytes held(mapped);  // only for its address: the guard keeps no hold on it
+        const std::string_view bytes = held.bytes();
+        guard_ = std::make_unique<io::MappedInputGuard>(bytes.data(), bytes.size());
+    }
+    bool changed() const { return changed_ || (guard_ && guard_->changed()); }
+    // Ends the guard, before the mapping is closed; changed stays as it was.
+    void close() {
+        changed_ = changed();
+        guard_.reset();
+    }
+
+private:
+    std::unique_ptr<io::MappedInputGuard> guard_;
+    bool changed_ = false;
 };
 
 py::array_t<std::int32_t> owning_array(io::IdArray ids, std::vector<py::ssize_t> shape) {
@@ -252,6 +274,13 @@ void bind_reading(py::module_& module) {
                 return found ? py::object(py::int_(*found)) : py::object(py::none());
             },
             "The index of the first label holding a tab or a line end, or None.");
+
+    py::class_<MappedInput>(module, "MappedInput",
+                            "A guard over a mapped file while it is read: a read past the end of a file truncated "
+                            "meanwhile finds zeros instead of ending the process, and changed says so.")
+        .def(py::init<const py::object&>(), py::arg("mapped"))
+        .def_property_readonly("changed", &MappedInput::changed)
+        .def("close", &MappedInput::close, "Ends the guard; call it before the mapping is closed.");
 
     // Raised with the arguments (message, shown, begin, end): the text that
     // follows the input's name, and how to show the input's bytes
