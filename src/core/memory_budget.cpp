@@ -93,19 +93,6 @@ std::optional<CgroupMount> cgroup_mount(bool version_2) {
     return std::nullopt;
 }
 
-// The limit, in memory and swap, that the cgroup in this folder sets, if any.
-std::optional<std::uint64_t> limit_in(const std::string& folder, bool version_2, std::uint64_t swap) {
-    if (version_2) {
-        const std::optional<std::uint64_t> memory = read_number(folder + "/memory.max");  // "max": none
-        if (!memory) return std::nullopt;
-        return *memory + std::min(swap, read_number(folder + "/memory.swap.max").value_or(swap));
-    }
-    std::optional<std::uint64_t> limit = read_number(folder + "/memory.memsw.limit_in_bytes");
-    if (!limit) limit = read_number(folder + "/memory.limit_in_bytes");
-    if (limit && *limit >= kNoCgroupLimit) return std::nullopt;
-    return limit;
-}
-
 // A cgroup whose memory limit applies to the process.
 struct CgroupFolder {
     std::string path;
@@ -176,12 +163,26 @@ std::uint64_t room_under(std::uint64_t limit, std::uint64_t used) { return limit
 
 }  // namespace
 
+std::optional<std::uint64_t> cgroup_limit_in(const std::string& folder, bool version_2, std::uint64_t swap) {
+    if (version_2) {
+        const std::optional<std::uint64_t> memory = read_number(folder + "/memory.max");  // "max": none
+        if (!memory) return std::nullopt;
+        return *memory + std::min(swap, read_number(folder + "/memory.swap.max").value_or(swap));
+    }
+    const auto set = [](std::optional<std::uint64_t> limit) {
+        return limit && *limit < kNoCgroupLimit ? limit : std::nullopt;
+    };
+    const std::optional<std::uint64_t> memory = set(read_number(folder + "/memory.limit_in_bytes"));
+    const std::optional<std::uint64_t> with_swap = set(read_number(folder + "/memory.memsw.limit_in_bytes"));
+    return least(memory ? std::optional<std::uint64_t>(*memory + swap) : std::nullopt, with_swap);
+}
+
 MemoryLimits current_memory_limits() {
     MemoryLimits limits;
     const Machine& known = machine();
     limits.physical_and_swap = known.physical_and_swap;
     for (const CgroupFolder& folder : known.cgroups)
-        limits.cgroup = least(limits.cgroup, limit_in(folder.path, folder.version_2, known.swap));
+        limits.cgroup = least(limits.cgroup, cgroup_limit_in(folder.path, folder.version_2, known.swap));
     limits.address_space = soft_limit(RLIMIT_AS);
     limits.data = soft_limit(RLIMIT_DATA);
     read_usage(limits);

@@ -48,6 +48,12 @@ struct MemoryRoom {
 
 // Read from the system now.
 MemoryLimits current_memory_limits();
+
+// The limit, in memory and swap, that the cgroup in this folder sets, if any:
+// memory.max and memory.swap.max (version 2, version_2 set), or
+// memory.limit_in_bytes and memory.memsw.limit_in_bytes (version 1). swap is
+// the machine's.
+std::optional<std::uint64_t> cgroup_limit_in(const std::string& folder, bool version_2, std::uint64_t swap);
 MemoryRoom room_within(const MemoryLimits& limits);
 
 // The bytes of the graph model of this many nodes and edges: its offsets,

@@ -59,7 +59,7 @@ public:
 
     // The slots visited so far, by lookups and by placing labels again.
     std::uint64_t slot_visits() const { return slot_visits_; }
-    bool keyed() const { return key_changes_ > 0; }
+    bool keyed() const { return hash_.keyed(); }
 
 private:
     struct Slot {
@@ -100,10 +100,7 @@ private:
 #endif
     }
 
-    std::size_t slot_of(std::int64_t label) const {
-        const std::uint64_t hash = key_changes_ > 0 ? keyed_hash(key_, label) : fast_integer_hash(label);
-        return static_cast<std::size_t>(hash >> shift_);
-    }
+    std::size_t slot_of(std::int64_t label) const { return static_cast<std::size_t>(hash_(label) >> shift_); }
 
     std::uint32_t id_in_slots(std::int64_t label) {
         if (2 * (slot_count_ + 1) > slots_.size()) place_again(slots_.empty() ? 64 : slots_.size() * 2);
@@ -126,8 +123,7 @@ private:
     }
 
     void take_random_key() {
-        key_ = random_hash_key();
-        ++key_changes_;
+        hash_.take_random_key();
         budget_.restart();
         place_again(slots_.size());
     }
@@ -138,10 +134,7 @@ private:
         const std::vector<Slot> old = std::move(slots_);
         shift_ = 64;
         for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
-        while (!placed(old, capacity)) {
-            key_ = random_hash_key();
-            ++key_changes_;
-        }
+        while (!placed(old, capacity)) hash_.take_random_key();
     }
 
     // False, leaving the table unfinished, when placing costs more visits
@@ -168,8 +161,7 @@ private:
     std::vector<Slot> slots_;
     std::size_t slot_count_ = 0;
     unsigned shift_ = 64;
-    std::uint32_t key_changes_ = 0;  // none: the fast hash
-    HashKey key_;
+    LabelHash hash_;
     ProbeBudget budget_;
     std::uint64_t slot_visits_ = 0;
     std::vector<std::int64_t> labels_;

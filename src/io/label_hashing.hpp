@@ -125,6 +125,30 @@ inline std::uint64_t keyed_hash(const HashKey& key, std::int64_t label) {
     return siphash<1, 3>(key, bytes, 8);
 }
 
+// The hash a table of labels uses: the fast one, until the table takes a
+// random key (and another one, should that key ever fail it too).
+class LabelHash {
+public:
+    std::uint64_t operator()(std::int64_t label) const {
+        return keys_taken_ > 0 ? keyed_hash(key_, label) : fast_integer_hash(label);
+    }
+    std::uint64_t operator()(std::string_view label) const {
+        return keys_taken_ > 0 ? keyed_hash(key_, label) : fast_text_hash(label);
+    }
+
+    void take_random_key() {
+        key_ = random_hash_key();
+        ++keys_taken_;
+    }
+    bool keyed() const { return keys_taken_ > 0; }
+    // Changes whenever the hash does, for hashes taken ahead of their use.
+    std::uint32_t version() const { return keys_taken_; }
+
+private:
+    HashKey key_;
+    std::uint32_t keys_taken_ = 0;
+};
+
 // What a table's lookups may spend on visiting slots beyond their first:
 // a few slots a lookup, and some slack for a table's first lookups. A table
 // whose hash spreads its labels spends less than one a lookup on average

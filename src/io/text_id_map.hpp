@@ -33,7 +33,7 @@ public:
     // The label's id, giving it the next one if it is new.
     std::uint32_t id_of(std::string_view label) {
         reserve_one();
-        return id_of(label, hash_of(label));
+        return id_of(label, hash_(label));
     }
 
     // The ids of labels[0 .. count), given to out one by one in order. Faster
@@ -43,16 +43,16 @@ public:
     void ids_of(const std::string_view* labels, std::size_t count, Out&& out) {
         constexpr std::size_t ahead = 8;
         hashes_.resize(count);
-        std::uint32_t hashes_key = key_changes_;
-        for (std::size_t i = 0; i < count && i < 2 * ahead; ++i) hashes_[i] = hash_of(labels[i]);
+        std::uint32_t hashes_version = hash_.version();
+        for (std::size_t i = 0; i < count && i < 2 * ahead; ++i) hashes_[i] = hash_(labels[i]);
         for (std::size_t i = 0; i < count; ++i) {
             reserve_one();
-            if (key_changes_ != hashes_key) {  // the hashes taken ahead are under another key
-                for (std::size_t j = i; j < count && j < i + 2 * ahead; ++j) hashes_[j] = hash_of(labels[j]);
-                hashes_key = key_changes_;
+            if (hash_.version() != hashes_version) {  // the hashes taken ahead are under another key
+                for (std::size_t j = i; j < count && j < i + 2 * ahead; ++j) hashes_[j] = hash_(labels[j]);
+                hashes_version = hash_.version();
             }
             if (i + 2 * ahead < count) {
-                hashes_[i + 2 * ahead] = hash_of(labels[i + 2 * ahead]);
+                hashes_[i + 2 * ahead] = hash_(labels[i + 2 * ahead]);
                 prefetch(&slots_[hashes_[i + 2 * ahead] & (slots_.size() - 1)]);
             }
             if (i + ahead < count) {
@@ -69,7 +69,7 @@ public:
 
     // The slots visited so far, by lookups and by placing labels again.
     std::uint64_t slot_visits() const { return slot_visits_; }
-    bool keyed() const { return key_changes_ > 0; }
+    bool keyed() const { return hash_.keyed(); }
 
 private:
     static constexpr std::uint64_t offset_mask = (std::uint64_t{1} << 48) - 1;
@@ -93,10 +93,6 @@ private:
 #endif
     }
 
-    std::uint64_t hash_of(std::string_view label) const {
-        return key_changes_ > 0 ? keyed_hash(key_, label) : fast_text_hash(label);
-    }
-
     void reserve_one() {
         if (2 * (labels_.size() + 1) > slots_.size()) place_again(slots_.empty() ? 64 : slots_.size() * 2);
     }
@@ -115,7 +111,7 @@ private:
                 return slot.id;
             if (!budget_.count_visit()) {
                 take_random_key();
-                return id_of(label, hash_of(label));
+                return id_of(label, hash_(label));
             }
         }
     }
@@ -131,8 +127,7 @@ private:
     }
 
     void take_random_key() {
-        key_ = random_hash_key();
-        ++key_changes_;
+        hash_.take_random_key();
         budget_.restart();
         place_again(slots_.size());
     }
@@ -140,10 +135,7 @@ private:
     // Every label placed again in a table of this capacity, under a random
     // key if they collide under the hash in use.
     void place_again(std::size_t capacity) {
-        while (!placed(capacity)) {
-            key_ = random_hash_key();
-            ++key_changes_;
-        }
+        while (!placed(capacity)) hash_.take_random_key();
     }
 
     // False, leaving the table unfinished, when placing costs more visits
@@ -155,7 +147,7 @@ private:
         for (std::uint32_t id = 0; id < labels_.size(); ++id) {
             budget.count_lookup();
             const std::string_view label = labels_[id];
-            const std::uint64_t hash = hash_of(label);
+            const std::uint64_t hash = hash_(label);
             std::size_t i = hash & mask;
             for (++slot_visits_; slots_[i].id != absent_; ++slot_visits_) {
                 if (!budget.count_visit()) return false;
@@ -169,8 +161,7 @@ private:
     TextLabels labels_;
     std::vector<Slot> slots_;
     std::vector<std::uint64_t> hashes_;  // of a batch given to ids_of
-    std::uint32_t key_changes_ = 0;  // none: the fast hash
-    HashKey key_;
+    LabelHash hash_;
     ProbeBudget budget_;
     std::uint64_t slot_visits_ = 0;
 };

@@ -180,25 +180,18 @@ def _contents(
         raise _unreadable(name, error) from None
     if mapped is None:
         try:
-            data, compression = _read(file, name, on_progress)
+            with _refused_if_changed(file, name, before):
+                data, compression = _read(file, name, on_progress)
         except OSError as error:
             raise _unreadable(name, error) from None
-        if _version(file) != before:
-            raise _changed(name)
         yield data, compression
         return
     # A read past the end of a file truncated meanwhile (on any thread) finds
     # zeros instead of ending the process, and the guard tells.
     guard = _native.MappedInput(mapped)
     try:
-        yield mapped, None
-    except Exception:
-        if guard.changed or _version(file) != before:
-            raise _changed(name) from None
-        raise
-    else:
-        if guard.changed or _version(file) != before:
-            raise _changed(name)
+        with _refused_if_changed(file, name, before, guard):
+            yield mapped, None
     finally:
         guard.close()
         with contextlib.suppress(BufferError):  # an array still views it: the collector closes it
@@ -214,8 +207,26 @@ def _version(file: IO[bytes]) -> tuple[int, int] | None:
     return status.st_size, status.st_mtime_ns
 
 
-def _changed(name: str) -> InputError:
-    return InputError(f"cannot read {name}: it changed while it was read")
+@contextlib.contextmanager
+def _refused_if_changed(
+    file: IO[bytes], name: str, before: tuple[int, int] | None, guard: _native.MappedInput | None = None
+) -> Iterator[None]:
+    """InputError, in place of whatever else the body raised, when the file
+    is no longer the version before, or the guard of its mapping found part
+    of it gone: what was read is not the file."""
+
+    def changed() -> bool:
+        return (guard is not None and guard.changed) or _version(file) != before
+
+    refusal = f"cannot read {name}: it changed while it was read"
+    try:
+        yield
+    except Exception:
+        if changed():
+            raise InputError(refusal) from None
+        raise
+    if changed():
+        raise InputError(refusal)
 
 
 def _mapped(file: IO[bytes]) -> mmap.mmap | None:

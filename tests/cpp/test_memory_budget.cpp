@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -63,6 +68,54 @@ TEST(MemoryBudget, TheRoomIsTheLeastOfTheLimitsLessWhatIsHeld) {
         limited.data = c.data;
         EXPECT_EQ(room_within(limited).bytes, c.room) << c.bound;
         EXPECT_STREQ(room_within(limited).bound, c.bound);
+    }
+}
+
+// A cgroup's folder in a temporary folder, holding the given files.
+class CgroupFolder {
+public:
+    explicit CgroupFolder(const std::vector<std::pair<std::string, std::string>>& files) {
+        char path[] = "/tmp/zyrt-cgroup-XXXXXX";
+        EXPECT_NE(mkdtemp(path), nullptr);
+        path_ = path;
+        for (const auto& [name, text] : files) std::ofstream(path_ + "/" + name) << text << "\n";
+        names_ = files;
+    }
+    ~CgroupFolder() {
+        for (const auto& file : names_) std::remove((path_ + "/" + file.first).c_str());
+        rmdir(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::vector<std::pair<std::string, std::string>> names_;
+};
+
+TEST(MemoryBudget, CgroupLimitsWithTheirSwap) {
+    constexpr std::uint64_t swap = 4 * kGiB;
+    struct Case {
+        bool version_2;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::optional<std::uint64_t> limit;
+    };
+    const Case cases[] = {
+        {true, {{"memory.max", "max"}, {"memory.swap.max", "max"}}, std::nullopt},
+        {true, {{"memory.max", "1073741824"}, {"memory.swap.max", "0"}}, kGiB},
+        {true, {{"memory.max", "1073741824"}, {"memory.swap.max", "max"}}, kGiB + swap},
+        {true, {{"memory.max", "1073741824"}}, kGiB + swap},  // no swap accounting
+        {false, {{"memory.limit_in_bytes", "9223372036854771712"}}, std::nullopt},
+        {false, {{"memory.limit_in_bytes", "2147483648"}}, 2 * kGiB + swap},
+        {false,
+         {{"memory.limit_in_bytes", "2147483648"}, {"memory.memsw.limit_in_bytes", "9223372036854771712"}},
+         2 * kGiB + swap},
+        {false, {{"memory.limit_in_bytes", "2147483648"}, {"memory.memsw.limit_in_bytes", "3221225472"}}, 3 * kGiB},
+        {false, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const CgroupFolder folder(c.files);
+        EXPECT_EQ(zyrt::cgroup_limit_in(folder.path(), c.version_2, swap), c.limit)
+            << (c.files.empty() ? "no files" : c.files[0].second);
     }
 }
 

@@ -204,8 +204,8 @@ void bind_model(py::module_& module) {
             check_memory_for_model(nodes, edges);
         },
         py::arg("nodes"), py::arg("edges"),
-        "Raises MemoryError, with both figures, when the graph model of this many nodes and edges needs more "
-        "memory than the process can have.");
+        "Raises NotEnoughMemory (a MemoryError), with both figures, when the graph model of this many nodes and "
+        "edges needs more memory than the process can have.");
     module.def(
         "memory_room",
         [] {
