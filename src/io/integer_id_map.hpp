@@ -115,11 +115,14 @@ private:
                 return slot.id;
             }
             if (slot.label == label) return slot.id;
-            if (!budget_.count_visit()) {
-                take_random_key();
-                return id_in_slots(label);
-            }
+            if (!budget_.count_visit()) return id_under_a_new_key(label);
         }
+    }
+
+    // Out of line, so that the lookup above stays small enough to inline.
+    ZYRT_NOINLINE std::uint32_t id_under_a_new_key(std::int64_t label) {
+        take_random_key();
+        return id_in_slots(label);
     }
 
     void take_random_key() {

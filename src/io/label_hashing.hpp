@@ -18,6 +18,12 @@
 #include <random>
 #include <string_view>
 
+#if defined(__GNUC__)
+#define ZYRT_NOINLINE __attribute__((noinline))
+#else
+#define ZYRT_NOINLINE
+#endif
+
 namespace zyrt::io {
 
 // The fast hash of an integer label: Fibonacci hashing, whose top bits

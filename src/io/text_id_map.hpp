@@ -109,11 +109,14 @@ private:
             if ((slot.offset_and_tag & ~offset_mask) == tag && slot.length == label.size() &&
                 std::memcmp(stored_bytes(slot), label.data(), label.size()) == 0)
                 return slot.id;
-            if (!budget_.count_visit()) {
-                take_random_key();
-                return id_of(label, hash_(label));
-            }
+            if (!budget_.count_visit()) return id_under_a_new_key(label);
         }
+    }
+
+    // Out of line, so that the lookup above stays small enough to inline.
+    ZYRT_NOINLINE std::uint32_t id_under_a_new_key(std::string_view label) {
+        take_random_key();
+        return id_of(label, hash_(label));
     }
 
     std::uint32_t add(Slot& slot, std::string_view label, std::uint64_t tag) {
