@@ -11,7 +11,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "read_error.hpp"
@@ -68,8 +67,9 @@ struct ReadLimits {
 
 inline void check_edge_limit(std::uint64_t edges, const ReadLimits& limits) {
     if (edges > limits.max_edges)
-        throw ReadError(": " + std::to_string(edges) + " edges is more than the detector's limit of " +
-                        std::to_string(limits.max_edges));
+        throw ReadError(ReadError::Kind::too_large, std::to_string(edges) +
+                                                        " edges is more than the detector's limit of " +
+                                                        std::to_string(limits.max_edges));
 }
 
 // Some formats declare a node count, and their nodes without edges take no
@@ -83,26 +83,25 @@ inline std::uint64_t justified_nodes(std::size_t input_bytes) {
     return std::max<std::uint64_t>(kNodesAnyInputMayDeclare, input_bytes);
 }
 
-// The refusal of a count that line `line` declares; nodes_word names the
-// nodes ("rows", "vertices").
-inline ReadError declared_nodes_error(std::uint64_t nodes, std::size_t input_bytes, std::uint64_t line,
-                                      const char* nodes_word) {
-    return ReadError(", line " + std::to_string(line) + " declares " + std::to_string(nodes) + " " + nodes_word +
-                     ", more than a file of " + std::to_string(input_bytes) + " bytes can justify (" +
-                     std::to_string(kNodesAnyInputMayDeclare) + ", or one a byte of a larger file)");
-}
-
-inline void check_declared_nodes(std::uint64_t nodes, std::string_view data, std::size_t line_offset,
+// Throws ReadError when line `line` of an input of input_bytes bytes declares
+// more nodes than its length justifies; nodes_word names them ("rows",
+// "vertices").
+inline void check_declared_nodes(std::uint64_t nodes, std::size_t input_bytes, std::uint64_t line,
                                  const char* nodes_word) {
-    if (nodes > justified_nodes(data.size()))
-        throw declared_nodes_error(nodes, data.size(), line_number_at(data, line_offset), nodes_word);
+    if (nodes <= justified_nodes(input_bytes)) return;
+    throw ReadError(ReadError::Kind::too_large,
+                    "declares " + std::to_string(nodes) + " " + nodes_word + ", more than a file of " +
+                        std::to_string(input_bytes) + " bytes can justify (" +
+                        std::to_string(kNodesAnyInputMayDeclare) + ", or one a byte of a larger file)",
+                    true, line);
 }
 
 // nodes_word: "distinct nodes" for labels numbered as they come, "nodes" for a declared count.
 inline void check_node_limit(std::uint64_t nodes, const ReadLimits& limits, const char* nodes_word) {
     if (nodes > limits.max_nodes)
-        throw ReadError(": " + std::to_string(nodes) + " " + nodes_word + " is more than the detector's limit of " +
-                        std::to_string(limits.max_nodes));
+        throw ReadError(ReadError::Kind::too_large, std::to_string(nodes) + " " + nodes_word +
+                                                        " is more than the detector's limit of " +
+                                                        std::to_string(limits.max_nodes));
 }
 
 }  // namespace zyrt::io

@@ -1,10 +1,11 @@
 # Types of the package's native module.
 
-from collections.abc import Buffer, Callable
+from collections.abc import Callable
 from typing import Any, Protocol
 
 import numpy as np
 import numpy.typing as npt
+from typing_extensions import Buffer  # collections.abc's from 3.12 on
 
 class Model:
     def __init__(
@@ -24,10 +25,6 @@ class Model:
     @property
     def model_bytes(self) -> int: ...
 
-def check_model_memory(nodes: int, edges: int) -> None: ...
-def memory_room() -> tuple[int, str]: ...
-def memory_figure(bytes: int) -> str: ...
-
 # Reading graph files and writing result rows.
 
 class TextLabels:
@@ -43,7 +40,14 @@ class MappedInput:
     def changed(self) -> bool: ...
     def close(self) -> None: ...
 
-class ReadError(ValueError): ...
+class ReadError(ValueError):
+    # The failure as data: Python words the message (zyrt.edge_list.read_error).
+    kind: str  # "no_edges", "not_text", "malformed" or "too_large"
+    line: int | None  # the line it is about, or None for the whole input
+    text: str  # what is wrong, after the input's name and line
+    predicate: bool  # text reads as a predicate of them rather than after a colon
+    shown: str | None  # None, "text" or "bytes": how to show the input's bytes at span
+    span: tuple[int, int]
 
 def read_edge_list(
     data: Buffer,
@@ -56,7 +60,6 @@ def read_edge_list(
 ) -> dict[str, Any]: ...
 def read_matrix_market(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
 def read_metis(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
-def is_matrix_market(data: Buffer) -> bool: ...
 def check_text(data: Buffer) -> None: ...
 def check_declared_nodes(nodes: int, input_bytes: int, line: int, nodes_word: str) -> None: ...
 
@@ -82,3 +85,9 @@ def community_counts(
 def first_appearance_ids(
     labels: npt.NDArray[np.int64], *, threads: int = 1, max_nodes: int = 2147483647
 ) -> tuple[npt.NDArray[np.int32], npt.NDArray[np.int64]]: ...
+
+# Memory.
+
+def check_model_memory(nodes: int, edges: int) -> None: ...
+def memory_room() -> tuple[int, str]: ...
+def memory_figure(bytes: int) -> str: ...

@@ -120,7 +120,7 @@ def loaded(
 @contextlib.contextmanager
 def _standard_input() -> Iterator[IO[bytes]]:
     if sys.stdin is None or sys.stdin.closed:
-        raise InputError("cannot read standard input: it is closed")
+        raise _cannot_read("standard input", "it is closed")
     try:
         mode = os.fstat(0).st_mode
     except OSError as error:
@@ -139,7 +139,10 @@ def _unreadable(name: str, error: OSError) -> InputError:
         IsADirectoryError: "it is a directory",
         PermissionError: "permission denied",
     }
-    reason = reasons.get(type(error)) or error.strerror or str(error)
+    return _cannot_read(name, reasons.get(type(error)) or error.strerror or str(error))
+
+
+def _cannot_read(name: str, reason: str) -> InputError:
     return InputError(f"cannot read {name}: {reason}")
 
 
@@ -218,15 +221,14 @@ def _refused_if_changed(
     def changed() -> bool:
         return (guard is not None and guard.changed) or _version(file) != before
 
-    refusal = f"cannot read {name}: it changed while it was read"
     try:
         yield
     except Exception:
         if changed():
-            raise InputError(refusal) from None
+            raise _cannot_read(name, "it changed while it was read") from None
         raise
     if changed():
-        raise InputError(refusal)
+        raise _cannot_read(name, "it changed while it was read")
 
 
 def _mapped(file: IO[bytes]) -> mmap.mmap | None:
@@ -293,7 +295,7 @@ def _read_all(
             buffer += chunk
             first = checked is None
             if first:
-                checked = not is_binary(bytes(chunk[:_MAGIC_BYTES]))
+                checked = not is_binary(chunk)
             if checked and (first or b"\0" in chunk):  # the first chunk for a byte order mark too
                 native_read(functools.partial(_native.check_text, buffer), buffer, name)
             if report is not None:

@@ -1,5 +1,6 @@
 """Pictures of a result: the graph coloured by community while it is small
-enough to draw legibly, and the distribution of community sizes beyond that.
+enough to draw legibly, and the distribution of community sizes beyond that;
+or, for a path ending in .html, the interactive view (see view.py).
 
 matplotlib is an optional extra and is imported only here, when a picture is
 asked for. Figures are made without pyplot, so no display is needed.
@@ -13,31 +14,35 @@ from typing import IO, Any
 import numpy as np
 import numpy.typing as npt
 
+from .drawing import LABELLED_NODES_LIMIT, LabelSource, community_colours, layout
 from .errors import InputError
 
 GRAPH_DRAWING_LIMIT = 3000  # nodes; larger graphs get the size distribution
-_LABELLED_NODES_LIMIT = 60
-_LAYOUT_ITERATIONS = 50
-_LAYOUT_BLOCK_ROWS = 512
-_PULL_BETWEEN_COMMUNITIES = 0.3  # of the pull along an edge inside a community
-_GRAVITY = 1.0
-_PALETTE = "tab20"
+VIEW_FORMAT = "html"
+_VIEW_EXTENSIONS = ("html", "htm")
 
 
-def check_plot_path(path: str) -> str:
-    """The image format named by path's extension; InputError when matplotlib
-    is missing or cannot write that format."""
+def check_plot_path(path: str, asked_by: str = "--plot") -> str:
+    """The format named by path's extension: VIEW_FORMAT for the interactive
+    view, or an image format. ImportError naming the extra to install when
+    the library that draws it is missing (asked_by says what asked, in the
+    message); InputError when matplotlib cannot write that format."""
+    image_format = os.path.splitext(path)[1].lstrip(".").lower()
+    if image_format in _VIEW_EXTENSIONS:
+        from .view import check_view_available
+
+        check_view_available(asked_by)
+        return VIEW_FORMAT
     try:
         from matplotlib.backend_bases import FigureCanvasBase
     except ImportError:
-        raise InputError("--plot needs matplotlib: pip install 'zyrt[plot]'") from None
+        raise ImportError(f"{asked_by} needs matplotlib: pip install 'zyrt[plot]'") from None
 
-    image_format = os.path.splitext(path)[1].lstrip(".").lower()
     supported = FigureCanvasBase.get_supported_filetypes()
     if image_format not in supported:
         raise InputError(
             f"cannot draw {path!r}: unknown image format; use one of "
-            + ", ".join(f".{extension}" for extension in sorted(supported))
+            + ", ".join(f".{extension}" for extension in sorted([*supported, VIEW_FORMAT]))
         )
     return image_format
 
@@ -48,14 +53,20 @@ def draw(
     title: str,
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
-    labels: list[Any],
+    labels: LabelSource,
 ) -> None:
-    """Writes the picture for a graph of len(community) nodes to file.
+    """Writes the picture for a graph of len(community) nodes to file;
+    labels() gives the node labels, asked for only when they are shown.
 
     Node labels and the title (which names the input file) are drawn as they
     are: "$x^2$" shows its dollar signs rather than being set as mathematics,
     whatever the user's matplotlib settings say.
     """
+    if image_format == VIEW_FORMAT:
+        from .view import write_view
+
+        write_view(file, title, edges, community, labels)
+        return
     from matplotlib import rc_context
     from matplotlib.figure import Figure
 
@@ -70,12 +81,17 @@ def draw(
         figure.savefig(file, format=image_format, bbox_inches="tight")
 
 
-def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64], labels: list[Any]) -> None:
+def _draw_graph(
+    axes: Any,
+    edges: npt.NDArray[np.int32],
+    community: npt.NDArray[np.int64],
+    labels: LabelSource,
+) -> None:
     from matplotlib.collections import LineCollection
 
     node_count = len(community)
     position = layout(node_count, edges, community)
-    small = node_count <= _LABELLED_NODES_LIMIT
+    small = node_count <= LABELLED_NODES_LIMIT
     axes.add_collection(
         LineCollection(
             list(position[edges]),
@@ -88,28 +104,17 @@ def _draw_graph(axes: Any, edges: npt.NDArray[np.int32], community: npt.NDArray[
     axes.scatter(
         position[:, 0],
         position[:, 1],
-        c=_colours(community),
+        c=community_colours(community),
         s=260 if small else max(6.0, 6000 / node_count),
         edgecolors="white",
         linewidths=0.6,
         zorder=2,
     )
     if small:
-        for (x, y), label in zip(position, labels, strict=True):
+        for (x, y), label in zip(position, labels(), strict=True):
             axes.annotate(str(label), (x, y), ha="center", va="center", fontsize=7, zorder=3)
     axes.set_aspect("equal")
     axes.set_axis_off()
-
-
-def _colours(community: npt.NDArray[np.int64]) -> npt.NDArray[np.float64]:
-    """tab20 pairs a dark and a light shade of each hue: take the ten dark
-    ones first, so that neighbouring community numbers differ in hue."""
-    from matplotlib import colormaps
-
-    palette = colormaps[_PALETTE]
-    order = np.concatenate((np.arange(0, palette.N, 2), np.arange(1, palette.N, 2)))
-    colours: npt.NDArray[np.float64] = palette(order[community % palette.N])
-    return colours
 
 
 def _draw_size_distribution(axes: Any, sizes: npt.NDArray[np.int64]) -> None:
@@ -133,52 +138,3 @@ def _plain_number(value: float, position: int) -> str:
     # minor ticks only at 1..5 times a power of ten, to keep labels apart
     leading = value / 10 ** np.floor(np.log10(value)) if value > 0 else 0
     return f"{value:g}" if round(leading) in (1, 2, 5) else ""
-
-
-def layout(node_count: int, edges: npt.NDArray[np.int32], community: npt.NDArray[np.int64]) -> npt.NDArray[np.float64]:
-    """Node positions by Fruchterman and Reingold's force-directed layout.
-
-    It starts from the communities placed around a circle, and edges between
-    communities pull less than edges inside one, so communities come out as
-    visible clusters; a pull towards the centre keeps separate components in
-    view. Seeded, so the same result always gives the same picture.
-    """
-    random = np.random.default_rng(0)
-    communities = int(community.max()) + 1 if node_count else 0
-    angle = 2 * np.pi * np.arange(communities) / max(communities, 1)
-    centre = np.column_stack((np.cos(angle), np.sin(angle)))
-    position = centre[community] + random.normal(scale=0.1, size=(node_count, 2))
-    if node_count < 2:
-        return position
-    ideal_distance = np.sqrt(1.0 / node_count)
-    temperature = 0.1
-    cooling = temperature / (_LAYOUT_ITERATIONS + 1)
-    u, v = edges[:, 0], edges[:, 1]
-    pull_strength = np.where(community[u] == community[v], 1.0, _PULL_BETWEEN_COMMUNITIES) / ideal_distance
-    for _ in range(_LAYOUT_ITERATIONS):
-        displacement = _repulsion(position, ideal_distance**2)
-        pull = position[u] - position[v]
-        pull *= (np.hypot(pull[:, 0], pull[:, 1]) * pull_strength)[:, None]
-        np.add.at(displacement, u, -pull)
-        np.add.at(displacement, v, pull)
-        displacement -= _GRAVITY * position
-        length = np.maximum(np.hypot(displacement[:, 0], displacement[:, 1]), 1e-9)
-        position += displacement * (np.minimum(length, temperature) / length)[:, None]
-        temperature -= cooling
-    return position
-
-
-def _repulsion(position: npt.NDArray[np.float64], strength: float) -> npt.NDArray[np.float64]:
-    """Every pair of nodes pushes apart with force strength / distance, summed
-    in blocks of rows to keep the pairwise arrays small."""
-    push = np.empty_like(position)
-    x, y = position[:, 0], position[:, 1]
-    for start in range(0, len(position), _LAYOUT_BLOCK_ROWS):
-        rows = slice(start, start + _LAYOUT_BLOCK_ROWS)
-        dx = x[rows, None] - x[None, :]
-        dy = y[rows, None] - y[None, :]
-        force = np.maximum(dx * dx + dy * dy, 1e-6)
-        np.divide(strength, force, out=force)
-        push[rows, 0] = (dx * force).sum(axis=1)
-        push[rows, 1] = (dy * force).sum(axis=1)
-    return push

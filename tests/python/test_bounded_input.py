@@ -18,6 +18,7 @@ import pytest
 
 import child_interpreter
 import zyrt
+from core_or_reference import HAS_CORE
 from zyrt import _native
 from zyrt.errors import InputError
 from zyrt.input_source import loaded
@@ -117,26 +118,29 @@ MODEL_REFUSAL = re.compile(
 
 
 def test_a_model_that_cannot_fit_is_refused_with_both_figures_before_it_is_built():
-    """The same refusal through the core module, the package's model and
-    zyrt.detect on an adjacency matrix, and none of them takes the memory
-    first (which, without an address-space limit, the kernel would end)."""
+    """The same refusal through the core module (where it is built), the
+    package's model and zyrt.detect on an adjacency matrix, and none of them
+    takes the memory first (which, without an address-space limit, the kernel
+    would end)."""
     report = child_interpreter.run_child(
         "",
-        """
+        f"""
         import json
         import resource
         import numpy as np
         import scipy.sparse
         import zyrt
         from zyrt import _native
-        from _zyrt_core import ZYRT_Core
 
         nodes = 100_000_000
         attempts = [
-            lambda: ZYRT_Core(nodes, []),
             lambda: _native.Model(nodes, np.empty((0, 2), np.int32)),
             lambda: zyrt.detect(scipy.sparse.coo_array((nodes, nodes))),
         ]
+        if {HAS_CORE}:
+            from _zyrt_core import ZYRT_Core
+
+            attempts.insert(0, lambda: ZYRT_Core(nodes, []))
         limit_to(1 << 30)
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
         messages = []
@@ -146,12 +150,12 @@ def test_a_model_that_cannot_fit_is_refused_with_both_figures_before_it_is_built
             except MemoryError as error:
                 messages.append((type(error).__name__, str(error)))
         grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
-        print(json.dumps({"messages": messages, "grown_kib": grown}))
+        print(json.dumps({{"messages": messages, "grown_kib": grown}}))
         """,
     )
     result = json.loads(report)
     # The core module raises MemoryError, the package its subclass.
-    assert [kind for kind, _ in result["messages"]] == ["MemoryError", "NotEnoughMemory", "NotEnoughMemory"]
+    assert [kind for kind, _ in result["messages"]] == (["MemoryError"] if HAS_CORE else []) + ["NotEnoughMemory"] * 2
     for _, message in result["messages"]:
         assert MODEL_REFUSAL.fullmatch(message), message
     assert result["grown_kib"] < 64 << 10
