@@ -10,13 +10,13 @@ import mmap
 import numpy as np
 import pytest
 
-from _zyrt_core import ZYRT_Core
+from core_or_reference import HAS_CORE
 from zyrt import _native
 
 EDGES = np.array([[0, 1], [1, 2], [2, 0]], dtype=np.int32)
 
 # Every member of every class that holds native state, called as a user would.
-MEMBERS = {
+NATIVE_MEMBERS = {
     _native.Model: {
         "detect": lambda model: model.detect(1),
         "node_count": lambda model: model.node_count,
@@ -33,15 +33,19 @@ MEMBERS = {
         "changed": lambda guard: guard.changed,
         "close": lambda guard: guard.close(),
     },
-    ZYRT_Core: {"fit_predict": lambda core: core.fit_predict()},
 }
 # How to build each, and a second, different set of arguments.
 BUILT = {
     _native.Model: ((3, EDGES), (5, EDGES[:1])),
     _native.TextLabels: ((["a", "b"],), (["c"],)),
     _native.MappedInput: ((mmap.mmap(-1, mmap.PAGESIZE),), (mmap.mmap(-1, 2 * mmap.PAGESIZE),)),
-    ZYRT_Core: ((3, EDGES.tolist()), (5, [(0, 1)])),
 }
+MEMBERS = dict(NATIVE_MEMBERS)
+if HAS_CORE:  # _zyrt_core is built for CPython 3.13 alone
+    from _zyrt_core import ZYRT_Core
+
+    MEMBERS[ZYRT_Core] = {"fit_predict": lambda core: core.fit_predict()}
+    BUILT[ZYRT_Core] = ((3, EDGES.tolist()), (5, [(0, 1)]))
 
 
 def members(cls):
@@ -50,7 +54,7 @@ def members(cls):
 
 def test_every_class_and_member_is_listed_here():
     classes = {value for value in vars(_native).values() if isinstance(value, type)} - {_native.ReadError}
-    assert classes == set(MEMBERS) - {ZYRT_Core}
+    assert classes == set(NATIVE_MEMBERS)
     for cls, calls in MEMBERS.items():
         assert set(calls) == members(cls), cls
 
@@ -91,7 +95,7 @@ def test_every_threads_parameter_is_listed_here():
     taking = {name for name, value in vars(_native).items() if callable(value) and "threads:" in (value.__doc__ or "")}
     taking |= {
         f"{cls.__name__}.{name}" if name != "__init__" else cls.__name__
-        for cls in set(MEMBERS) - {ZYRT_Core}
+        for cls in NATIVE_MEMBERS
         for name, member in vars(cls).items()
         if "threads:" in (getattr(member, "__doc__", None) or "")
     }
