@@ -1,10 +1,11 @@
 """Where the bytes of a graph file come from: a path, an open binary file, or
 standard input.
 
-A plain regular file is mapped into memory rather than read. Compressed data
-(gzip, bzip2 or xz, recognised by its first bytes whatever the name) is
-decompressed into one buffer, and so is anything that cannot be mapped, such
-as a pipe, which is read to its end even when it is non-blocking. What is
+A plain regular file is mapped into memory rather than read, where files can
+be mapped. Compressed data (gzip, bzip2 or xz, recognised by its first bytes
+whatever the name) is decompressed into one buffer, and so is anything that
+cannot be mapped, such as a pipe, which is read to its end even when it is
+non-blocking. What is
 read into a buffer is checked as it arrives: content that is not text (a NUL
 byte, unless a binary format's magic bytes lead it) is refused at once, and
 content larger than the process can hold is refused before it is read.
@@ -20,7 +21,6 @@ import io
 import lzma
 import mmap
 import os
-import select
 import stat
 import sys
 import zlib
@@ -28,7 +28,7 @@ from collections.abc import Callable, Iterator
 from dataclasses import dataclass
 from typing import IO, Any, Union
 
-from . import _native
+from . import _native, _platform
 from .edge_list import native_read
 from .errors import InputError, NotEnoughMemory
 from .formats import is_binary
@@ -161,11 +161,9 @@ class _WaitingReader(io.RawIOBase):
     def readinto(self, buffer: Any) -> int:
         while True:
             try:
-                return os.readv(self._descriptor, [buffer])
+                return _platform.read_into(self._descriptor, buffer)
             except BlockingIOError:
-                poll = select.poll()
-                poll.register(self._descriptor, select.POLLIN)
-                poll.poll()
+                _platform.wait_readable(self._descriptor)
 
 
 @contextlib.contextmanager
@@ -240,10 +238,7 @@ def _mapped(file: IO[bytes]) -> mmap.mmap | None:
         file.seek(0)
         return None
     file.seek(0)
-    try:
-        return mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
-    except (OSError, ValueError):
-        return None  # a file system that cannot map files: read it instead
+    return _platform.map_for_reading(file.fileno())
 
 
 def _read(file: IO[bytes], name: str, on_progress: Callable[[float], None] | None) -> tuple[bytearray, str | None]:
