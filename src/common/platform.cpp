@@ -1,5 +1,6 @@
 #include "platform.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -24,8 +25,13 @@ namespace zyrt::platform {
 
 bool fallback_forced(std::string_view facility) {
     static const std::string forced = [] {
+#if defined(_MSC_VER)
+#pragma warning(suppress : 4996)  // getenv: read once, and nothing here sets it
+#endif
         const char* setting = std::getenv("ZYRT_PORTABLE_FALLBACKS");
-        return "," + std::string(setting ? setting : "") + ",";
+        std::string names = setting ? setting : "";
+        names.erase(std::remove(names.begin(), names.end(), ' '), names.end());  // "mmap, procfs" as Python reads it
+        return "," + names + ",";
     }();
     const auto named = [](std::string_view name) {
         return forced.find("," + std::string(name) + ",") != std::string::npos;

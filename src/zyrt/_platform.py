@@ -138,10 +138,15 @@ def link_unnamed(descriptor: int, name: str) -> None:
         os.close(descriptors)
 
 
+def locks_files() -> bool:
+    """Whether lock() and lock_if_free() lock files (with flock)."""
+    return _HAS_FLOCK and "flock" not in FORCED
+
+
 def lock(descriptor: int) -> None:
     """Holds the file locked while the descriptor lives, where files can be
     locked (and the file system allows it)."""
-    if _HAS_FLOCK and "flock" not in FORCED:
+    if locks_files():
         with contextlib.suppress(OSError):
             fcntl.flock(descriptor, fcntl.LOCK_EX)
 
@@ -149,7 +154,7 @@ def lock(descriptor: int) -> None:
 def lock_if_free(descriptor: int) -> bool:
     """Whether the file could be locked now: False while another holds it,
     and wherever locks cannot tell."""
-    if not _HAS_FLOCK or "flock" in FORCED:
+    if not locks_files():
         return False
     try:
         fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)

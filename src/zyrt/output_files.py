@@ -236,6 +236,11 @@ class _Replaced(Output):
             if self._partial_name is None:  # unnamed: name it, then rename it
                 self._guard.start()
                 self._partial_name = _link_unnamed(self._file, self._directory)
+            if not _platform.locks_files():
+                # Nothing marks it as ours while it is open: closed first,
+                # as Windows renames no open file.
+                file, self._file = self._file, None
+                file.close()
             os.replace(self._partial_name, self._target)
         except OSError as error:
             raise _failure(self.path, error) from None
@@ -243,14 +248,15 @@ class _Replaced(Output):
         self.discard()
 
     def discard(self) -> None:
-        if self._partial_name is not None:
-            with contextlib.suppress(OSError):
-                os.unlink(self._partial_name)
-            self._partial_name = None
+        # Closed before it is removed: Windows removes no open file.
         if self._file is not None:
             file, self._file = self._file, None
             with contextlib.suppress(OSError):
                 file.close()
+        if self._partial_name is not None:
+            with contextlib.suppress(OSError):
+                os.unlink(self._partial_name)
+            self._partial_name = None
         self._guard.stop()
 
 

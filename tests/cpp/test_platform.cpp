@@ -47,7 +47,8 @@ TEST(PortableFallbacks, MemoryLimitsWithoutProcKeepTheResourceLimitsAndKnowNothi
 TEST(PortableFallbacks, TheEnvironmentChoosesHowMemoryLimitsAreRead) {
     const char* setting = std::getenv("ZYRT_PORTABLE_FALLBACKS");
     const std::string forced = setting ? setting : "";
-    EXPECT_EQ(zyrt::platform::fallback_forced("procfs"), forced == "all" || forced == "procfs");
+    EXPECT_EQ(zyrt::platform::fallback_forced("procfs"),
+              forced.find("all") != std::string::npos || forced.find("procfs") != std::string::npos);
     const zyrt::MemoryLimits current = zyrt::current_memory_limits();
     if (zyrt::platform::fallback_forced("procfs")) {
         EXPECT_EQ(current.physical_and_swap, meminfo_bytes("MemTotal"));
