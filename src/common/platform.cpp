@@ -63,8 +63,6 @@ long write_some(int descriptor, const char* bytes, std::size_t size) {
 
 void wait_writable(int) {}
 
-bool mapped_files_can_shrink() { return false; }
-
 void handle_bus_errors(bool (*)(std::uintptr_t)) {}
 
 bool map_zero_pages(std::uintptr_t, std::uintptr_t) { return false; }
@@ -97,8 +95,6 @@ void wait_writable(int descriptor) {
     pollfd ready{descriptor, POLLOUT, 0};
     ::poll(&ready, 1, -1);
 }
-
-bool mapped_files_can_shrink() { return true; }
 
 namespace {
 

@@ -44,17 +44,13 @@ long write_some(int descriptor, const char* bytes, std::size_t size);
 // Waits until a non-blocking descriptor that was full can take more.
 void wait_writable(int descriptor);
 
-// Whether a read of a mapped page can raise a bus error here (the file
-// shrank under its mapping).
-bool mapped_files_can_shrink();
-
 // Asks answer(address) about each bus error from now on: true when it has
 // made the address readable (the read is then made again); false passes the
 // error on to the handler there was before, or ends the process as it would
 // have. answer runs in a signal handler. Installs the handler only once,
 // and again should another have been put over it; throws
-// std::runtime_error when it cannot be installed. Does nothing where
-// mapped_files_can_shrink() is false.
+// std::runtime_error when it cannot be installed. Does nothing on Windows,
+// where no read of a mapped file can fail so.
 void handle_bus_errors(bool (*answer)(std::uintptr_t address));
 
 // Puts zero pages over [first, last), both at page boundaries, in place of
