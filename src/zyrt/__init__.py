@@ -3,7 +3,12 @@
 detect() takes a graph in the form you have it and returns a Partition in
 your own node labels; compare() scores two partitions of the same nodes
 against each other; read_edge_list() reads graph files (edge lists and the
-other formats the zyrt command reads) into an EdgeList that detect() takes.
+other formats the zyrt command reads) into an EdgeList that detect() takes,
+and raises InputError for a file it cannot read as a graph. karate_club()
+gives the example graph, and zyrt.metrics the scores on plain arrays.
+
+The names in __all__ are the package's public interface; its submodules other
+than metrics are its own workings and may change between versions.
 """
 
 from __future__ import annotations
@@ -14,9 +19,11 @@ from importlib import import_module
 from typing import TYPE_CHECKING, Any
 
 if TYPE_CHECKING:
+    from . import metrics
     from .adapters import WeightsIgnoredWarning
     from .compare import compare
     from .edge_list import EdgeList
+    from .errors import InputError
     from .karate_club import KarateClub, karate_club
     from .partition import Partition, detect
     from .reading import read_edge_list
@@ -25,6 +32,7 @@ if TYPE_CHECKING:
 
 __all__ = [
     "EdgeList",
+    "InputError",
     "KarateClub",
     "Partition",
     "WeightsIgnoredWarning",
@@ -32,6 +40,7 @@ __all__ = [
     "compare",
     "detect",
     "karate_club",
+    "metrics",
     "read_edge_list",
 ]
 
@@ -46,13 +55,17 @@ _HOME = {
     "WeightsIgnoredWarning": "adapters",
     "compare": "compare",
     "EdgeList": "edge_list",
+    "InputError": "errors",
     "read_edge_list": "reading",
 }
+_SUBMODULES = ("metrics",)
 
 
 def __getattr__(name: str) -> Any:
     if name == "__version__":
         value: Any = _version()
+    elif name in _SUBMODULES:
+        value = import_module(f".{name}", __name__)
     elif name in _HOME:
         value = getattr(import_module(f".{_HOME[name]}", __name__), name)
     else:
