@@ -25,15 +25,46 @@ _MEASURES: dict[str, Callable[[Labelling, Labelling], float]] = {
 
 
 def compare(first: Grouping, second: Grouping, method: Literal["nmi", "ari"] = "nmi") -> float:
-    """The agreement of two partitions of the same nodes: "nmi", normalised
-    mutual information (1 for the same partition, 0 for independent ones), or
-    "ari", the adjusted Rand index (1 for the same, about 0 for chance).
+    """How well two partitions of the same nodes agree.
 
-    Each partition is a Partition, a mapping from node to community (such as
-    membership, or known groups like zyrt.karate_club().factions), or a
-    collection of node sets (networkx's community functions give these).
-    Nodes are matched by label, whatever order each lists them in; both must
-    have the same nodes.
+    Nodes are matched by label, whatever order each partition lists them in:
+    the same graph given in two forms numbers its nodes differently, so their
+    `Partition.labels` cannot be compared position by position.
+
+    Parameters
+    ----------
+    first, second : Partition, mapping or collection of sets
+        Each a `Partition`, a mapping from node to community (such as
+        `Partition.membership`, or known groups like
+        ``zyrt.karate_club().factions``), or a collection of node sets (as
+        networkx's community functions give). Both must have the same nodes.
+    method : {"nmi", "ari"}, optional
+        ``"nmi"`` (the default): normalised mutual information, the mutual
+        information over the arithmetic mean of the two entropies, 1 for the
+        same partition and 0 for independent ones. ``"ari"``: Hubert and
+        Arabie's adjusted Rand index, 1 for the same partition and about 0 for
+        chance agreement.
+
+    Returns
+    -------
+    float
+        The score; 1.0 for the same partition.
+
+    Raises
+    ------
+    ValueError
+        An unknown method, partitions with different nodes (the message names
+        one), a node in two communities, or no nodes at all.
+    TypeError
+        Something that is not a partition, or a community that is not a
+        collection of nodes.
+
+    Examples
+    --------
+    >>> zyrt.compare({"a": 0, "b": 0, "c": 1}, [{"c"}, {"b", "a"}])
+    1.0
+    >>> round(zyrt.compare({"a": 0, "b": 0, "c": 1, "d": 1}, {"a": 0, "b": 1, "c": 0, "d": 1}, method="ari"), 3)
+    -0.5
     """
     measure = _MEASURES.get(method)
     if measure is None:
