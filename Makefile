@@ -59,7 +59,7 @@ $(CHECKERS): $(VENV)/.ready
 install: $(VENV)/.ready
 	$(PY) -m pip install --quiet --no-build-isolation --config-settings=build-dir=build/wheel .
 
-# The style, pinned in pyproject.toml and .clang-format, over src/, tests/ and
+# The style, pinned in pyproject.toml and .clang-format, over src/, tests/,
 # benchmarks/ and docs/. `make format` applies what can be applied.
 LINT_FOLDERS := src tests benchmarks docs
 LINT_PYTHON = $(sort $(shell find $(LINT_FOLDERS) -name '*.py' -o -name '*.pyi'))
