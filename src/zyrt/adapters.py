@@ -92,7 +92,7 @@ def _warn_ignored(what: str) -> None:
 
 
 def table_kind(graph: object) -> str | None:
-    """"pandas" for a pandas DataFrame, "pyarrow" for an Arrow Table or
+    """ "pandas" for a pandas DataFrame, "pyarrow" for an Arrow Table or
     RecordBatch, None for anything else."""
     pandas = sys.modules.get("pandas")
     if pandas is not None and isinstance(graph, pandas.DataFrame):
