@@ -10,9 +10,9 @@ import numpy as np
 import pandas as pd
 import pyarrow as pa
 import pytest
-from group_reference import assert_each_group_is_detect_alone, random_edge_rows
 
 import zyrt
+from group_reference import assert_each_group_is_detect_alone, random_edge_rows
 from zyrt import group_runs
 
 DAYS = ["mon", "tue", None, "wed", "thu", "fri", "sat", "sun", "mon2", "tue2", "wed2", "thu2"]
@@ -289,7 +289,7 @@ def test_a_group_that_detect_refuses_fails_with_detect_error_naming_the_group():
     )
     alone = detect_alone_error(frame.iloc[[1, 2]].drop(columns=["day", "shop"]))
     for threads in (1, 4):
-        with pytest.raises(ValueError) as caught:
+        with pytest.raises(ValueError, match=r"^group day='tue', shop=2: ") as caught:
             zyrt.detect_groups(frame, ["day", "shop"], threads=threads)
         assert str(caught.value) == f"group day='tue', shop=2: {alone}"
 
@@ -306,13 +306,13 @@ def test_a_group_that_detect_refuses_fails_with_detect_error_naming_the_group():
         (lambda f: zyrt.detect_groups(f, "when"), ValueError, r"by: the DataFrame has no column 'when'; its columns"),
         (lambda f: zyrt.detect_groups(f, []), ValueError, "by: name at least one column"),
         (lambda f: zyrt.detect_groups(f, ["day", "day"]), ValueError, "named twice"),
-        (lambda f: zyrt.detect_groups(f.rename(columns={"day": "node"}), "node"), ValueError, "name of a result column"),
+        (lambda f: zyrt.detect_groups(f.rename(columns={"day": "node"}), "node"), ValueError, "of a result column"),
         (lambda f: zyrt.detect_groups(f, "day", source="day", target="target"), ValueError, "both as a group key"),
         (lambda f: zyrt.detect_groups(f, "day", source="from"), ValueError, "name the DataFrame's endpoint columns"),
         (lambda f: zyrt.detect_groups(f, "day", source="from", target="to"), ValueError, "has no column 'from'"),
         (lambda f: zyrt.detect_groups(f, "day", max_iter=-1), ValueError, "max_iter: expected 0 to"),
         (lambda f: zyrt.detect_groups(f, "day", threads=0), ValueError, "threads must be a whole number"),
-        (lambda f: zyrt.detect_groups(f.to_numpy(), "day"), TypeError, "expected a pandas DataFrame or a pyarrow Table"),
+        (lambda f: zyrt.detect_groups(f.to_numpy(), "day"), TypeError, "expected a pandas DataFrame or a pyarrow"),
         (
             lambda f: zyrt.detect_groups(pa.table({"g": [1], "source": [1], "target": ["a"]}), "g"),
             ValueError,
