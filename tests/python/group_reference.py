@@ -93,3 +93,29 @@ def assert_each_group_is_detect_alone(table, keys, result, source="source", targ
         assert (row["nodes"], row["edges"], row["communities"]) == (len(alone.nodes), len(rows), len(alone))
         assert row["modularity"] == alone.modularity or (math.isnan(row["modularity"]) and math.isnan(alone.modularity))
     assert start == len(assignments)
+
+
+def rows_by_group(table, keys, columns):
+    """{key tuple: [the group's rows' values of columns]} of a pandas table,
+    checking that each group's rows come together."""
+    groups, previous = {}, None
+    for record in table.to_dict("records"):
+        key = tuple(None if _is_null(record[name], "pandas") else record[name] for name in keys)
+        if key != previous:
+            assert key not in groups, f"the rows of group {key} are not together"
+            groups[key] = []
+        groups[key].append(tuple(record[name] for name in columns))
+        previous = key
+    return groups
+
+
+def assert_same_groups(computed, expected, keys):
+    """Two GroupResults of pandas tables hold the same groups, each with the
+    same rows in the same order; the groups may come in another order."""
+    for table, columns in (
+        ("assignments", ["node", "community"]),
+        ("summary", ["nodes", "edges", "communities", "modularity"]),
+    ):
+        found = rows_by_group(getattr(computed, table), keys, columns)
+        assert found == rows_by_group(getattr(expected, table), keys, columns)
+        assert found  # the tables compared hold groups

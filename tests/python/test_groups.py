@@ -14,6 +14,7 @@ import pytest
 import zyrt
 from group_reference import assert_each_group_is_detect_alone, random_edge_rows
 from zyrt import group_runs
+from zyrt.group_partitions import ROW_BITS, checked_columns, detect_in_partition
 
 DAYS = ["mon", "tue", None, "wed", "thu", "fri", "sat", "sun", "mon2", "tue2", "wed2", "thu2"]
 
@@ -141,6 +142,21 @@ def test_results_are_the_same_on_any_threads_and_schedule(monkeypatch):
             other = zyrt.detect_groups(frame, "day", threads=threads)
             pd.testing.assert_frame_equal(other.assignments, one.assignments)
             pd.testing.assert_frame_equal(other.summary, one.summary)
+
+
+def test_a_partition_of_a_shuffle_is_put_back_in_table_order():
+    """What zyrt.dask and zyrt.spark run on each partition, whose rows a
+    shuffle may have brought in any order."""
+    frame = days_and_ints(seed=3).drop(columns="weight")
+    columns = checked_columns(frame.iloc[:0], "day", None, None)
+    positions = (np.arange(len(frame)) % 3 << ROW_BITS) + np.arange(len(frame)) // 3  # three partitions
+    order = np.argsort(positions, kind="stable")
+    in_table_order = frame.iloc[order].reset_index(drop=True)
+    shuffled = frame.assign(zyrt_position=positions).sample(frac=1, random_state=1)
+    found = detect_in_partition(shuffled, columns, "zyrt_position", 50, 2)
+    expected = zyrt.detect_groups(in_table_order, "day")
+    pd.testing.assert_frame_equal(found.assignments, expected.assignments)
+    pd.testing.assert_frame_equal(found.summary, expected.summary)
 
 
 def test_scheduling_small_groups_side_by_side_large_ones_on_all_threads():
