@@ -1,11 +1,14 @@
-"""Many detections on a number of threads: small groups side by side, one
-thread each, and large groups one after another, each on all the threads.
+"""Many detections on a number of threads: groups side by side, one thread
+each, but for a group larger than its share of the work, which runs alone on
+all the threads.
 
 The native detector releases the interpreter lock while it numbers, builds
 and sweeps, so detections on Python threads run in parallel; only the Python
-work around each one takes turns. A group's result does not depend on the
-thread that runs it nor on how many threads it gets, so the schedule changes
-the time alone.
+work around each one takes turns. Groups side by side use the threads better
+than one group on all of them (whose sweeps scale less than linearly), as
+long as no group is so large that the others would be done long before it.
+A group's result does not depend on the thread that runs it nor on how many
+threads it gets, so the schedule changes the time alone.
 """
 
 from __future__ import annotations
@@ -18,23 +21,26 @@ from typing import TypeVar, cast
 import numpy as np
 import numpy.typing as npt
 
-# From this many edges a group is detected on all the threads, one group at a
-# time: there detect()'s own threads pay off, and the groups side by side are
-# at most `threads` smaller ones, which bounds the memory held at once.
-LARGE_GROUP_EDGES = 1 << 20
-
 Outcome = TypeVar("Outcome")
 Detect = Callable[[int, int], Outcome]  # (group, threads) -> the group's outcome
 
 
 def run_groups(edge_counts: npt.NDArray[np.integer], detect: Detect[Outcome], threads: int) -> list[Outcome]:
     """detect(group, threads) for every group 0 .. len(edge_counts) - 1, with
-    the outcomes in group order. When groups fail, the error raised is that
-    of the first of them in group order; the groups after it may not run."""
+    the outcomes in group order.
+
+    A group that holds more than its share of the edges (more than a
+    1/threads part of all of them) is large: the large groups run first, one
+    after another, each on all the threads. The others then run side by side,
+    each on one thread, `threads` of them at a time, so that together they
+    hold no more edges than the table. When groups fail, the error raised is
+    that of the first of them in group order; the groups after it may not run.
+    """
     count = len(edge_counts)
     outcomes: list[Outcome | None] = [None] * count
     failures: dict[int, BaseException] = {}
-    large = set(np.flatnonzero(edge_counts >= LARGE_GROUP_EDGES).tolist()) if threads > 1 else set()
+    total = int(np.sum(edge_counts))
+    large = set(np.flatnonzero(edge_counts * threads > total).tolist()) if threads > 1 else set()
     for group in sorted(large):
         try:
             outcomes[group] = detect(group, threads)

@@ -79,9 +79,9 @@ def detect_groups(
         "source" and "target", or the two columns besides the keys.
     threads : int, optional
         How many threads to detect on (None: all the cores the process may
-        use). Groups of fewer than LARGE_GROUP_EDGES edges run side by side,
-        one thread each; larger groups run one after another, each on all
-        the threads. The results are the same on any number.
+        use). The groups run side by side, one thread each, but for a group
+        that holds more than a 1/threads part of all the edges, which runs
+        alone on all the threads. The results are the same on any number.
 
     Returns
     -------

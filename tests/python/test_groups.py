@@ -133,15 +133,15 @@ def test_missing_keys_form_one_group_and_unused_categories_none():
     assert len(by_category) == 10
 
 
-def test_results_are_the_same_on_any_threads_and_schedule(monkeypatch):
+def test_results_are_the_same_on_any_threads_and_schedule():
     frame = days_and_ints(seed=7).drop(columns="weight")
     one = zyrt.detect_groups(frame, "day", threads=1)
+    edges = one.summary["edges"]
+    assert (edges * 8 > edges.sum()).any() and not (edges * 2 > edges.sum()).any()  # some run on all 8 threads
     for threads in (2, 8):
-        for large in (group_runs.LARGE_GROUP_EDGES, 20):  # 20: most groups on all the threads
-            monkeypatch.setattr(group_runs, "LARGE_GROUP_EDGES", large)
-            other = zyrt.detect_groups(frame, "day", threads=threads)
-            pd.testing.assert_frame_equal(other.assignments, one.assignments)
-            pd.testing.assert_frame_equal(other.summary, one.summary)
+        other = zyrt.detect_groups(frame, "day", threads=threads)
+        pd.testing.assert_frame_equal(other.assignments, one.assignments)
+        pd.testing.assert_frame_equal(other.summary, one.summary)
 
 
 def test_a_partition_of_a_shuffle_is_put_back_in_table_order():
@@ -159,8 +159,8 @@ def test_a_partition_of_a_shuffle_is_put_back_in_table_order():
     pd.testing.assert_frame_equal(found.summary, expected.summary)
 
 
-def test_scheduling_small_groups_side_by_side_large_ones_on_all_threads():
-    edges = np.array([5, 2_000_000, 3, 2_000_000, 1])
+def test_groups_run_side_by_side_but_those_beyond_their_share_on_all_threads():
+    edges = np.array([5, 2_000_000, 3, 600_000, 1])  # 600,000: not above a quarter of the edges
     calls, running, most_at_once = [], set(), [0]
     lock = threading.Lock()
 
@@ -175,8 +175,8 @@ def test_scheduling_small_groups_side_by_side_large_ones_on_all_threads():
         return group * 10
 
     assert group_runs.run_groups(edges, detect, 4) == [0, 10, 20, 30, 40]
-    assert sorted(calls) == [(0, 1), (1, 4), (2, 1), (3, 4), (4, 1)]
-    assert most_at_once[0] == 3  # the three small groups together
+    assert sorted(calls) == [(0, 1), (1, 4), (2, 1), (3, 1), (4, 1)]
+    assert most_at_once[0] == 4  # the four others together
     calls.clear()
     assert group_runs.run_groups(edges, detect, 1) == [0, 10, 20, 30, 40]
     assert sorted(calls) == [(group, 1) for group in range(5)]
@@ -187,7 +187,7 @@ def test_scheduling_small_groups_side_by_side_large_ones_on_all_threads():
     [({2, 4}, 2), ({0, 3}, 0), ({3, 4}, 3), ({1, 2}, 1)],
 )
 def test_of_several_failing_groups_the_first_in_group_order_is_raised(failing, raised):
-    edges = np.array([1, 2_000_000, 1, 2_000_000, 1, 1, 1, 1])
+    edges = np.array([1, 2_000_000, 1, 2_000_000, 1, 1, 1, 1])  # 1 and 3 run first, on all threads
 
     def detect(group, threads):
         time.sleep(0.01 * (len(edges) - group))  # later groups finish first
