@@ -208,8 +208,8 @@ class _Groups:
         missing = self._table.missing(self._source) | self._table.missing(self._target)
         if not missing.any():
             return
-        group_of_row = np.repeat(np.arange(len(self._bounds) - 1), np.diff(self._bounds))
-        group = int(group_of_row[np.flatnonzero(missing[self._rows])[0]])
+        first = np.flatnonzero(missing[self._rows])[0]  # in group order
+        group = int(np.searchsorted(self._bounds, first, side="right")) - 1
         try:
             index_graph(self._table.part(self._endpoints, self._group_rows(group)), self._source, self._target)
         except ValueError as error:

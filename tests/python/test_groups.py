@@ -246,7 +246,8 @@ def test_the_node_column_has_the_endpoint_columns_type(frame, node_dtype):
     ids=["int32", "large text", "int and float", "timestamps"],
 )
 def test_the_arrow_node_column_has_the_endpoint_columns_type(columns, node_type):
-    table = pa.table({"g": ["x", "x"], **columns})
+    # a record batch for the first, Arrow tables for the others
+    table = (pa.record_batch if node_type == pa.int32() else pa.table)({"g": ["x", "x"], **columns})
     assignments = zyrt.detect_groups(table, "g").assignments
     assert assignments.schema.field("node").type == node_type
     assert_each_group_is_detect_alone(table, ["g"], zyrt.detect_groups(table, "g"))
