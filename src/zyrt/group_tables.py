@@ -20,8 +20,6 @@ import numpy.typing as npt
 
 from .adapters import column_array, missing_in_column, table_kind
 
-Rows = npt.NDArray[np.intp]
-
 
 class EdgeTable(Protocol):
     """An edge table of either kind; kind is the word detect()'s messages use
@@ -32,7 +30,7 @@ class EdgeTable(Protocol):
     @property
     def columns(self) -> list[Hashable]: ...
 
-    def part(self, positions: list[int], rows: Rows) -> Any:
+    def part(self, positions: list[int], rows: npt.NDArray[np.intp]) -> Any:
         """The table of the columns at these positions, at these rows."""
         ...
 
@@ -48,7 +46,7 @@ class EdgeTable(Protocol):
 
     def node_column(self, source: Hashable, target: Hashable) -> NodeColumn: ...
 
-    def result(self, keys: list[Hashable], rows: Rows, columns: dict[str, Any]) -> Any:
+    def result(self, keys: list[Hashable], rows: npt.NDArray[np.intp], columns: dict[str, Any]) -> Any:
         """A table of the key columns at these rows, then the given columns."""
         ...
 
@@ -79,7 +77,7 @@ class _PandasTable:
     def columns(self) -> list[Hashable]:
         return list(self._frame.columns)
 
-    def part(self, positions: list[int], rows: Rows) -> Any:
+    def part(self, positions: list[int], rows: npt.NDArray[np.intp]) -> Any:
         return self._frame.iloc[rows, positions].reset_index(drop=True)
 
     def key_codes(self, name: Hashable) -> npt.NDArray[np.int64]:
@@ -107,7 +105,7 @@ class _PandasTable:
         series = self._pandas.Series
         return lambda labels: series(labels, copy=False).astype(dtype)
 
-    def result(self, keys: list[Hashable], rows: Rows, columns: dict[str, Any]) -> Any:
+    def result(self, keys: list[Hashable], rows: npt.NDArray[np.intp], columns: dict[str, Any]) -> Any:
         table = self._frame[keys].take(rows).reset_index(drop=True)
         for name, values in columns.items():
             table[name] = values
@@ -126,7 +124,7 @@ class _ArrowTable:
     def columns(self) -> list[Hashable]:
         return list(self._table.column_names)
 
-    def part(self, positions: list[int], rows: Rows) -> Any:
+    def part(self, positions: list[int], rows: npt.NDArray[np.intp]) -> Any:
         return self._table.select(positions).take(self._pyarrow.array(rows, type=self._pyarrow.int64()))
 
     def key_codes(self, name: Hashable) -> npt.NDArray[np.int64]:
@@ -167,7 +165,7 @@ class _ArrowTable:
 
         return column
 
-    def result(self, keys: list[Hashable], rows: Rows, columns: dict[str, Any]) -> Any:
+    def result(self, keys: list[Hashable], rows: npt.NDArray[np.intp], columns: dict[str, Any]) -> Any:
         pyarrow = self._pyarrow
         table = self._table.select(keys).take(pyarrow.array(rows, type=pyarrow.int64()))
         if isinstance(table, pyarrow.RecordBatch):

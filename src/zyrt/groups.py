@@ -13,7 +13,7 @@ import numpy.typing as npt
 
 from .adapters import endpoint_columns, index_endpoints, index_graph
 from .group_runs import run_groups
-from .group_tables import EdgeTable, Rows, edge_table
+from .group_tables import EdgeTable, edge_table
 from .limits import check_max_iter, thread_count
 from .partition import partition_of
 
@@ -199,7 +199,7 @@ class _Groups:
         )
         return GroupResult(assignments, summary)
 
-    def _group_rows(self, group: int) -> Rows:
+    def _group_rows(self, group: int) -> npt.NDArray[np.intp]:
         return self._rows[self._bounds[group] : self._bounds[group + 1]]
 
     def _check_missing_endpoints(self) -> None:
@@ -223,7 +223,7 @@ class _Groups:
         return kind(f"group {named}: {error}")
 
 
-def _group_rows(codes: list[npt.NDArray[np.int64]]) -> tuple[Rows, npt.NDArray[np.intp]]:
+def _group_rows(codes: list[npt.NDArray[np.int64]]) -> tuple[npt.NDArray[np.intp], npt.NDArray[np.intp]]:
     """(rows, bounds): the rows of the groups of equal codes, group by group,
     each in table order; group g's are rows[bounds[g] : bounds[g + 1]], the
     groups numbered by their first row. codes holds one array per key column,
