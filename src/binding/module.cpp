@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "built_instance.hpp"
 #include "exception_state.hpp"
 #include "zyrt_core.hpp"
 
@@ -33,34 +34,7 @@ namespace py = pybind11;
 #pragma weak PyThread_tss_get
 #pragma weak PyThread_tss_set
 
-namespace {
-
-// The model of an instance whose __init__ completed. pybind11 would hand a
-// method of an instance made by __new__ alone (or whose constructor threw) a
-// pointer to uninitialised memory, so self is converted through this instead.
-struct BuiltModel {
-    const zyrt::ZYRT_Core* model = nullptr;
-};
-
-}  // namespace
-
 namespace pybind11::detail {
-
-template <>
-struct type_caster<BuiltModel> {
-    PYBIND11_TYPE_CASTER(BuiltModel, type_caster_base<zyrt::ZYRT_Core>::name);
-
-    bool load(handle source, bool /*convert*/) {
-        zyrt::prepare_exception_state();  // before detection allocates, in this thread
-        if (!isinstance<zyrt::ZYRT_Core>(source)) return false;
-        auto* instance = reinterpret_cast<detail::instance*>(source.ptr());
-        const value_and_holder slot = instance->get_value_and_holder(get_type_info(typeid(zyrt::ZYRT_Core)));
-        if (!slot.holder_constructed())
-            throw value_error("ZYRT_Core instance is uninitialized: its __init__ did not complete");
-        value.model = slot.holder<std::unique_ptr<zyrt::ZYRT_Core>>().get();
-        return true;
-    }
-};
 
 // The edge list: the standard sequence conversion, once the thread's
 // exception state exists (the vector it fills may not fit).
@@ -94,23 +68,13 @@ struct type_caster<zyrt::CommunityMap> : map_caster<zyrt::CommunityMap, std::int
 
 namespace {
 
-// What py::init does, except when another __init__ of this instance completed
-// while these arguments were converted (an endpoint's __index__ may call it, or
-// another thread may, as conversion runs Python code): then that model stays
-// and this call does nothing, as any later __init__ does. The model is handed
-// to the instance here rather than after the call, so that no Python code can
-// run between the check and the hand-over.
+// __init__: builds the model and hands it over (see hand_over), unless an
+// __init__ of this instance has completed already: an earlier one, or one
+// that ran while these arguments were converted (conversion runs Python code:
+// an endpoint's __index__, or another thread).
 void initialize(py::detail::value_and_holder& slot, zyrt::NodeId n, const std::vector<zyrt::Edge>& edges) {
     if (slot.holder_constructed()) return;
-    auto model = std::make_unique<zyrt::ZYRT_Core>(n, edges);
-    slot.value_ptr() = model.get();
-    try {
-        slot.type->init_instance(slot.inst, nullptr);
-    } catch (...) {
-        slot.value_ptr() = nullptr;
-        throw;
-    }
-    static_cast<void>(model.release());  // the holder owns it now
+    zyrt::binding::hand_over(slot, std::make_unique<zyrt::ZYRT_Core>(n, edges));
 }
 
 }  // namespace
@@ -119,6 +83,9 @@ PYBIND11_MODULE(_zyrt_core, m) {
     py::class_<zyrt::ZYRT_Core>(m, "ZYRT_Core")
         .def("__init__", &initialize, py::detail::is_new_style_constructor())
         .def(
-            "fit_predict", [](BuiltModel self, std::int32_t max_iter) { return self.model->fit_predict(max_iter); },
+            "fit_predict",
+            [](zyrt::binding::Built<zyrt::ZYRT_Core> self, std::int32_t max_iter) {
+                return self->fit_predict(max_iter);
+            },
             py::arg_v("max_iter", 50), py::call_guard<py::gil_scoped_release>());
 }

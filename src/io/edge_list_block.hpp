@@ -2,7 +2,8 @@
 
 // Reading one block of an edge list's lines (a block ends at a line end), with
 // its labels numbered by first appearance within the block. Blocks are read
-// on threads of their own; edge_list_reader.cpp merges their numbering.
+// on threads of their own; their numberings are merged as
+// block_numbering.hpp says.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,23 +11,21 @@
 #include <string_view>
 #include <vector>
 
+#include "block_numbering.hpp"
 #include "fields.hpp"
 #include "id_buffer.hpp"
-#include "integer_id_map.hpp"
 #include "integer_label.hpp"
 #include "read_error.hpp"
-#include "text_id_map.hpp"
 #include "utf8.hpp"
 
 namespace zyrt::io {
 
 // Why a block stopped before its end, if it did.
 struct BlockStop {
-    enum class Kind { none, bad_line, text_label };
+    enum class Kind { none, bad_line, not_utf8, text_label };
     Kind kind = Kind::none;
     std::size_t offset = 0;      // where the line's content begins in the input
-    const char* what = nullptr;  // for a bad line: the message after ", line N"
-    ReadError::Shown shown = ReadError::Shown::text;
+    const char* what = nullptr;  // for a bad line: what is wrong with it
 };
 
 // The common line: two integer labels of at most 18 digits, separated by
@@ -82,82 +81,6 @@ inline bool read_plain_integer_line(const char* p, const char* stop, Separator s
     return true;
 }
 
-// Labels read as integers; a label that is not one stops the block. Labels
-// are numbered in batches, which lets their lookups overlap.
-struct IntegerNumbering {
-    static constexpr bool reads_plain_integers = true;
-    static constexpr std::size_t batch = 2048;
-    IntegerIdMap ids;
-    std::vector<std::int64_t> pending;
-
-    explicit IntegerNumbering(std::uint64_t table_limit) : ids(table_limit) { pending.reserve(batch); }
-
-    bool add(const Field& u, const Field& v, IdBuffer& out) {
-        std::int64_t a = 0, b = 0;
-        if (u.has_doubled_quotes || v.has_doubled_quotes || !parse_integer_label(u.begin, u.end, a) ||
-            !parse_integer_label(v.begin, v.end, b))
-            return false;
-        add(a, b, out);
-        return true;
-    }
-
-    void add(std::int64_t u, std::int64_t v, IdBuffer& out) {
-        pending.push_back(u);
-        pending.push_back(v);
-        if (pending.size() >= batch) flush(out);
-    }
-
-    void flush(IdBuffer& out) {
-        ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
-        pending.clear();
-    }
-
-    // Numbers the labels of another numbering in its order, giving the id of each.
-    void add_labels_of(const IntegerNumbering& other, std::vector<std::uint32_t>& ids_here) {
-        const auto& labels = other.ids.labels();
-        ids.ids_of(labels.data(), labels.size(), [&](std::uint32_t id) { ids_here.push_back(id); });
-    }
-};
-
-// Labels read as text, byte for byte (after unquoting), numbered in batches
-// like integers. A batch holds views of the input; a label that had to be
-// unquoted into scratch memory is numbered at once.
-struct TextNumbering {
-    static constexpr bool reads_plain_integers = false;
-    static constexpr std::size_t batch = 1024;
-    TextIdMap ids;
-    std::vector<std::string_view> pending;
-    std::string scratch;
-
-    TextNumbering() { pending.reserve(batch); }
-
-    bool add(const Field& u, const Field& v, IdBuffer& out) {
-        if (u.has_doubled_quotes || v.has_doubled_quotes) {
-            flush(out);
-            out.push_back(ids.id_of(field_text(u, scratch)));
-            out.push_back(ids.id_of(field_text(v, scratch)));
-            return true;
-        }
-        pending.push_back(u.raw());
-        pending.push_back(v.raw());
-        if (pending.size() >= batch) flush(out);
-        return true;
-    }
-
-    void flush(IdBuffer& out) {
-        ids.ids_of(pending.data(), pending.size(), [&](std::uint32_t id) { out.push_back(id); });
-        pending.clear();
-    }
-
-    // Numbers the labels of another numbering in its order, giving the id of each.
-    void add_labels_of(const TextNumbering& other, std::vector<std::uint32_t>& ids_here) {
-        const TextLabels& labels = other.ids.labels();
-        std::vector<std::string_view> views(labels.size());
-        for (std::size_t i = 0; i < labels.size(); ++i) views[i] = labels[i];
-        ids.ids_of(views.data(), views.size(), [&](std::uint32_t id) { ids_here.push_back(id); });
-    }
-};
-
 struct BlockResult {
     IdBuffer ids;  // two per edge, numbered within the block
     std::uint64_t edge_count = 0;
@@ -174,8 +97,8 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
                 Numbering& numbering, BlockResult& result) {
     const char* const stop = data.data() + end;
     const char* p = data.data() + begin;
-    auto stop_at = [&](BlockStop::Kind kind, const char* what, ReadError::Shown shown) {
-        result.stop = {kind, static_cast<std::size_t>(p - data.data()), what, shown};
+    auto stop_at = [&](BlockStop::Kind kind, const char* what) {
+        result.stop = {kind, static_cast<std::size_t>(p - data.data()), what};
     };
     while (true) {
         p = skip_spaces(p, stop);
@@ -195,17 +118,16 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
         }
         const char* const line_end = find_line_end(p, stop);
         if (has_non_ascii(p, line_end) && !is_valid_utf8(p, line_end))
-            return stop_at(BlockStop::Kind::bad_line, " is not UTF-8 text", ReadError::Shown::bytes);
+            return stop_at(BlockStop::Kind::not_utf8, nullptr);
         const SplitLine line = split_line(p, line_end, separator);
         if (line.shape == LineShape::empty_fields) {
             p = line_end;
             continue;
         }
-        if (line.shape != LineShape::labels)
-            return stop_at(BlockStop::Kind::bad_line, shape_message(line.shape), ReadError::Shown::text);
+        if (line.shape != LineShape::labels) return stop_at(BlockStop::Kind::bad_line, shape_message(line.shape));
         result.has_extra_columns = result.has_extra_columns || line.extra_columns;
         if (++result.edge_count <= max_edges && !numbering.add(line.first, line.second, result.ids))
-            return stop_at(BlockStop::Kind::text_label, nullptr, ReadError::Shown::nothing);
+            return stop_at(BlockStop::Kind::text_label, nullptr);
         p = line_end;
     }
 }

@@ -38,8 +38,7 @@ Separator separator_of_line(const ContentLine& line) {
 
 void check_utf8(std::string_view data, const ContentLine& line) {
     if (has_non_ascii(line.begin, line.end) && !is_valid_utf8(line.begin, line.end))
-        throw line_error(data, static_cast<std::size_t>(line.begin - data.data()), " is not UTF-8 text",
-                         ReadError::Shown::bytes);
+        throw not_utf8_line(data, static_cast<std::size_t>(line.begin - data.data()));
 }
 
 std::vector<std::string> fields_of(std::string_view data, const ContentLine& line) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "crew.hpp"
 #include "edge_list_block.hpp"
 #include "edge_list_layout.hpp"
 #include "parallel.hpp"
@@ -13,11 +14,9 @@ namespace zyrt::io {
 
 namespace {
 
-// Labels in [0, this) are numbered through a direct table (of 4 bytes a
-// label): at most about as large as the block, and a few megabytes at least.
-std::uint64_t direct_table_limit(std::size_t block_bytes) {
-    return std::max<std::uint64_t>(std::uint64_t{1} << 20, block_bytes / 4);
-}
+// The labels a direct table is sized for: about one per 4 bytes of text, so
+// that the table is at most about as large as the text it numbers.
+std::uint64_t labels_expected(std::size_t bytes) { return bytes / 4; }
 
 // More threads than this would only cost: the blocks get too small to share.
 constexpr unsigned max_threads = 256;
@@ -38,7 +37,7 @@ BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator sep
     results.clear();
     results.resize(count);
     for (std::size_t b = 0; b < count; ++b) numberings.push_back(make_numbering(blocks.cuts[b + 1] - blocks.cuts[b]));
-    run_in_parallel(count, [&](std::size_t b) {
+    run_tasks(count, [&](std::size_t b) {
         read_block(data, blocks.cuts[b], blocks.cuts[b + 1], separator, limits.max_edges, *numberings[b], results[b]);
     });
     for (const BlockResult& result : results)
@@ -46,25 +45,14 @@ BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator sep
     return {};
 }
 
-// Gives the labels of all blocks global ids by first appearance: the blocks'
-// own lists of labels, in block order, go through one numbering, and each
-// block's ids are then translated on its own thread into the edge array.
-// (Finding each label's first block on several threads, by parts of the
-// labels' hashes, was tried: its extra memory traffic made it slower.)
+// Gives the labels of all blocks global ids by first appearance (see
+// block_numbering.hpp); each block's ids are then translated on its own
+// thread into the edge array.
 template <typename Numbering>
 void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::vector<BlockResult>& results,
                      Numbering& global, const ReadLimits& limits, IdArray& edges) {
     const std::size_t count = results.size();
-    std::vector<std::vector<std::uint32_t>> to_global(count);
-    if (count > 1) {
-        for (std::size_t b = 0; b < count; ++b) {
-            to_global[b].reserve(numberings[b]->ids.size());
-            global.add_labels_of(*numberings[b], to_global[b]);
-            numberings[b].reset();
-        }
-    } else {
-        global = std::move(*numberings[0]);
-    }
+    const std::vector<std::vector<std::uint32_t>> to_global = merge_block_numberings(numberings, global);
     check_node_limit(global.ids.size(), limits, "distinct nodes");
 
     if (count == 1) {  // the block's ids are the final ones: handed over, not copied
@@ -75,7 +63,7 @@ void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::v
     std::vector<std::size_t> offsets{0};
     for (const BlockResult& result : results) offsets.push_back(offsets.back() + result.ids.size());
     edges = IdArray::of_size(offsets.back());
-    run_in_parallel(count, [&](std::size_t b) {
+    run_tasks(count, [&](std::size_t b) {
         std::int32_t* const out = edges.data.get() + offsets[b];
         const std::uint32_t* const ids = results[b].ids.data();
         const std::vector<std::uint32_t>& table = to_global[b];
@@ -85,8 +73,11 @@ void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::v
 }
 
 [[noreturn]] void throw_stop(std::string_view data, const BlockStop& stop) {
-    throw line_error(data, stop.offset, stop.what, stop.shown);
+    if (stop.kind == BlockStop::Kind::not_utf8) throw not_utf8_line(data, stop.offset);
+    throw line_error(data, stop.offset, stop.what);
 }
+
+ReadError no_edges() { return ReadError(ReadError::Kind::no_edges, "has no edges", true); }
 
 template <typename Numbering, typename MakeNumbering>
 bool read_with(std::string_view data, const Blocks& blocks, Separator separator, const ReadLimits& limits,
@@ -94,7 +85,7 @@ bool read_with(std::string_view data, const Blocks& blocks, Separator separator,
     std::vector<std::unique_ptr<Numbering>> numberings;
     std::vector<BlockResult> results;
     const BlockStop stop = read_blocks(data, blocks, separator, limits, make_numbering, numberings, results);
-    if (stop.kind == BlockStop::Kind::bad_line) throw_stop(data, stop);
+    if (stop.kind == BlockStop::Kind::bad_line || stop.kind == BlockStop::Kind::not_utf8) throw_stop(data, stop);
     if (stop.kind == BlockStop::Kind::text_label) return false;
 
     std::uint64_t edge_count = 0;
@@ -103,7 +94,7 @@ bool read_with(std::string_view data, const Blocks& blocks, Separator separator,
         graph.has_extra_columns = graph.has_extra_columns || result.has_extra_columns;
     }
     check_edge_limit(edge_count, limits);
-    if (edge_count == 0) throw ReadError(" has no edges");
+    if (edge_count == 0) throw no_edges();
     number_globally(numberings, results, global, limits, graph.edges);
     return true;
 }
@@ -114,7 +105,7 @@ ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) 
     const unsigned threads = std::clamp(options.threads, 1u, max_threads);
     const std::size_t start = check_text(data, threads);
     const std::optional<EdgeListLayout> layout = find_layout(data, start, options.header);
-    if (!layout) throw ReadError(" has no edges");
+    if (!layout) throw no_edges();
 
     ReadGraph graph;
     graph.header = layout->header;
@@ -125,10 +116,9 @@ ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) 
     const std::size_t block_count = std::max<std::size_t>(1, std::min<std::size_t>(threads, bytes / min_block_bytes));
     const Blocks blocks{line_aligned_cuts(data, layout->data_begin, data.size(), block_count)};
 
-    const std::uint64_t table_limit = direct_table_limit(bytes);
-    IntegerNumbering integers(table_limit);
+    IntegerNumbering integers(direct_table_limit(labels_expected(bytes)));
     const auto make_integer_numbering = [](std::size_t block_bytes) {
-        return std::make_unique<IntegerNumbering>(direct_table_limit(block_bytes));
+        return std::make_unique<IntegerNumbering>(direct_table_limit(labels_expected(block_bytes)));
     };
     if (read_with(data, blocks, layout->separator, options.limits, make_integer_numbering, integers, graph)) {
         graph.label_kind = LabelKind::integer;

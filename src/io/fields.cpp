@@ -41,9 +41,9 @@ SplitLine split_csv_line(const char* begin, const char* end) {
 
 const char* shape_message(LineShape shape) {
     switch (shape) {
-        case LineShape::too_few_labels: return ": expected two node labels";
-        case LineShape::unterminated_quote: return ": unexpected end of data";
-        case LineShape::text_after_quote: return ": ',' expected after '\"'";
+        case LineShape::too_few_labels: return "expected two node labels";
+        case LineShape::unterminated_quote: return "unexpected end of data";
+        case LineShape::text_after_quote: return "',' expected after '\"'";
         case LineShape::labels:
         case LineShape::empty_fields: break;
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "integer_id_map.hpp"
-#include "parallel.hpp"
+#include "block_numbering.hpp"
+#include "crew.hpp"
 
 namespace zyrt::io {
 
@@ -12,10 +12,6 @@ namespace {
 
 // Labels a block takes at least, so that sharing the work pays.
 constexpr std::size_t kLabelsPerBlock = std::size_t{1} << 20;
-
-// Labels in [0, this) are found through a direct table of 4 bytes a label:
-// a few megabytes, or about as large as the labels themselves.
-std::uint64_t direct_table_limit(std::size_t count) { return std::max<std::uint64_t>(std::uint64_t{1} << 20, count); }
 
 }  // namespace
 
@@ -34,37 +30,27 @@ NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_
     NumberedLabels result;
     result.ids = IdArray::of_size(count);
     std::int32_t* const out = result.ids.data.get();
-    std::vector<std::unique_ptr<IntegerIdMap>> local;
+    std::vector<std::unique_ptr<IntegerNumbering>> local;
     for (std::size_t b = 0; b < blocks; ++b)
-        local.push_back(std::make_unique<IntegerIdMap>(direct_table_limit(cuts[b + 1] - cuts[b])));
+        local.push_back(std::make_unique<IntegerNumbering>(direct_table_limit(cuts[b + 1] - cuts[b])));
 
     // Block-local ids first, written where the final ids will go.
-    run_in_parallel(blocks, [&](std::size_t b) {
+    run_tasks(blocks, [&](std::size_t b) {
         std::int32_t* at = out + cuts[b];
-        local[b]->ids_of(labels + cuts[b], cuts[b + 1] - cuts[b],
-                         [&at](std::uint32_t id) { *at++ = static_cast<std::int32_t>(id); });
+        local[b]->ids.ids_of(labels + cuts[b], cuts[b + 1] - cuts[b],
+                             [&at](std::uint32_t id) { *at++ = static_cast<std::int32_t>(id); });
     });
-    if (blocks == 1) {
-        check_node_limit(local[0]->size(), ReadLimits{max_nodes, ~std::uint64_t{0}}, "distinct nodes");
-        result.labels = local[0]->take_labels();
-        return result;
+    IntegerNumbering global(direct_table_limit(count));
+    const std::vector<std::vector<std::uint32_t>> to_global = merge_block_numberings(local, global);
+    check_node_limit(global.ids.size(), ReadLimits{max_nodes, ~std::uint64_t{0}}, "distinct nodes");
+    if (blocks > 1) {
+        run_tasks(blocks, [&](std::size_t b) {
+            const std::vector<std::uint32_t>& table = to_global[b];
+            for (std::size_t i = cuts[b]; i < cuts[b + 1]; ++i)
+                out[i] = static_cast<std::int32_t>(table[static_cast<std::uint32_t>(out[i])]);
+        });
     }
-
-    IntegerIdMap global(direct_table_limit(count));
-    std::vector<std::vector<std::uint32_t>> to_global(blocks);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const std::vector<std::int64_t>& block_labels = local[b]->labels();
-        to_global[b].reserve(block_labels.size());
-        global.ids_of(block_labels.data(), block_labels.size(), [&](std::uint32_t id) { to_global[b].push_back(id); });
-        local[b].reset();
-    }
-    check_node_limit(global.size(), ReadLimits{max_nodes, ~std::uint64_t{0}}, "distinct nodes");
-    run_in_parallel(blocks, [&](std::size_t b) {
-        const std::vector<std::uint32_t>& table = to_global[b];
-        for (std::size_t i = cuts[b]; i < cuts[b + 1]; ++i)
-            out[i] = static_cast<std::int32_t>(table[static_cast<std::uint32_t>(out[i])]);
-    });
-    result.labels = global.take_labels();
+    result.labels = global.ids.take_labels();
     return result;
 }
 

@@ -39,22 +39,22 @@ Header read_banner(std::string_view data, std::string_view line) {
     blank_separated(line, words);
     if (words.size() != 5 || lower_case(words[0]) != banner || lower_case(words[1]) != "matrix")
         throw line_error(data, offset_of(data, line),
-                         ": expected a Matrix Market header such as "
+                         "expected a Matrix Market header such as "
                          "'%%MatrixMarket matrix coordinate real general'");
     const std::string format = lower_case(words[2]);
     const std::string field = lower_case(words[3]);
     const std::string symmetry = lower_case(words[4]);
     if (format != "coordinate")
         throw line_error(data, offset_of(data, line),
-                         ": a Matrix Market '" + std::string(words[2]) +
+                         "a Matrix Market '" + std::string(words[2]) +
                              "' matrix is not read: only the coordinate form");
     if (field != "pattern" && field != "integer" && field != "real")
         throw line_error(data, offset_of(data, line),
-                         ": Matrix Market '" + std::string(words[3]) +
+                         "Matrix Market '" + std::string(words[3]) +
                              "' values are not read: only pattern, integer and real matrices");
     if (symmetry != "general" && symmetry != "symmetric")
         throw line_error(data, offset_of(data, line),
-                         ": a Matrix Market '" + std::string(words[4]) +
+                         "a Matrix Market '" + std::string(words[4]) +
                              "' matrix is not read: only general and symmetric ones");
     return {symmetry == "symmetric", field != "pattern"};
 }
@@ -70,11 +70,11 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
     const std::size_t start = check_text(data, 1);
     LineCursor lines(data, start);
     std::string_view line;
-    if (!lines.next(line) || lower_case(line.substr(0, banner.size())) != banner)
-        throw ReadError(
-            ", line 1: expected a Matrix Market header such as "
-            "'%%MatrixMarket matrix coordinate real general'",
-            ReadError::Shown::text, start, start + line.size());
+    if (!lines.next(line) || !is_matrix_market(line))
+        throw ReadError(ReadError::Kind::malformed,
+                        "expected a Matrix Market header such as "
+                        "'%%MatrixMarket matrix coordinate real general'",
+                        false, 1, ReadError::Shown::text, start, start + line.size());
     const Header header = read_banner(data, line);
 
     std::vector<std::string_view> fields;
@@ -85,14 +85,16 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
         blank_separated(line, fields);
         if (fields.size() != 3 || !parse_count(fields[0], rows) || !parse_count(fields[1], columns) ||
             !parse_count(fields[2], declared))
-            throw line_error(data, offset_of(data, line), ": expected the size line 'rows columns entries'");
+            throw line_error(data, offset_of(data, line), "expected the size line 'rows columns entries'");
         if (rows != columns)
             throw line_error(data, offset_of(data, line),
-                             ": the matrix has " + std::to_string(rows) + " rows and " + std::to_string(columns) +
+                             "the matrix has " + std::to_string(rows) + " rows and " + std::to_string(columns) +
                                  " columns, but an adjacency matrix is square");
         sized = true;
     }
-    if (!sized) throw ReadError(" has no size line 'rows columns entries' after its Matrix Market header");
+    if (!sized)
+        throw ReadError(ReadError::Kind::malformed,
+                        "has no size line 'rows columns entries' after its Matrix Market header", true);
     check_node_limit(static_cast<std::uint64_t>(rows), limits, "nodes");
     const auto n = static_cast<std::uint32_t>(rows);
 
@@ -100,14 +102,14 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
     ends.reserve(
         static_cast<std::size_t>(std::min<std::int64_t>(declared, static_cast<std::int64_t>(data.size() / 2))) * 2);
     std::int64_t entries = 0;
-    const std::string entry_message = std::string(": expected an entry 'row column") +
+    const std::string entry_message = std::string("expected an entry 'row column") +
                                       (header.has_values ? " value" : "") + "' with row and column from 1 to " +
                                       std::to_string(n);
     while (lines.next(line)) {
         if (is_blank_line(line) || is_percent_comment(line)) continue;
         if (++entries > declared)
             throw line_error(data, offset_of(data, line),
-                             ": more entries than the " + std::to_string(declared) + " of the size line");
+                             "more entries than the " + std::to_string(declared) + " of the size line");
         blank_separated(line, fields);
         std::int64_t row = 0, column = 0;
         if (fields.size() < (header.has_values ? 3u : 2u) || !parse_integer_label(fields[0], row) ||
@@ -117,8 +119,10 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
         ends.push_back(static_cast<std::uint32_t>(column - 1));
     }
     if (entries != declared)
-        throw ReadError(" has " + std::to_string(entries) + " entries, but its size line says " +
-                        std::to_string(declared));
+        throw ReadError(ReadError::Kind::malformed,
+                        "has " + std::to_string(entries) + " entries, but its size line says " +
+                            std::to_string(declared),
+                        true);
 
     ReadGraph graph;
     graph.has_extra_columns = header.has_values;

@@ -65,10 +65,12 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
         blank_separated(line, fields);
         if (!parse_header(fields, header))
             throw line_error(data, offset_of(data, line),
-                             ": expected the METIS header 'vertices edges [format [weights per vertex]]'");
+                             "expected the METIS header 'vertices edges [format [weights per vertex]]'");
         found = true;
     }
-    if (!found) throw ReadError(" has no METIS header 'vertices edges [format [weights per vertex]]'");
+    if (!found)
+        throw ReadError(ReadError::Kind::malformed,
+                        "has no METIS header 'vertices edges [format [weights per vertex]]'", true);
     check_node_limit(static_cast<std::uint64_t>(header.vertices), limits, "nodes");
     check_edge_limit(static_cast<std::uint64_t>(header.edges), limits);
     const auto n = static_cast<std::uint32_t>(header.vertices);
@@ -85,13 +87,13 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
         if (vertex == n) {
             if (is_blank_line(line)) continue;
             throw line_error(data, offset_of(data, line),
-                             ": more vertex lines than the header's " + std::to_string(n) + " vertices");
+                             "more vertex lines than the header's " + std::to_string(n) + " vertices");
         }
         ++vertex;
         blank_separated(line, fields);
         const auto refuse = [&] {
             return line_error(data, offset_of(data, line),
-                              ": expected the " + std::string(skipped ? "sizes, weights and " : "") +
+                              "expected the " + std::string(skipped ? "sizes, weights and " : "") +
                                   "neighbours of vertex " + std::to_string(vertex) + " (numbered from 1 to " +
                                   std::to_string(n) + ")" + (header.edge_weights ? ", each with its weight" : ""));
         };
@@ -102,7 +104,7 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
             const auto other = static_cast<std::uint32_t>(neighbour);
             if (other == vertex)
                 throw line_error(data, offset_of(data, line),
-                                 ": vertex " + std::to_string(vertex) +
+                                 "vertex " + std::to_string(vertex) +
                                      " lists itself as a neighbour (a METIS graph has no self-loops)");
             if (vertex < other) {
                 ends.push_back(vertex - 1);
@@ -117,14 +119,16 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
     if (const auto unbalanced = first_unbalanced_pair(std::move(from_low), std::move(from_high))) {
         const std::uint32_t lister = unbalanced->more_from_low ? unbalanced->low : unbalanced->high;
         const std::uint32_t listed = unbalanced->more_from_low ? unbalanced->high : unbalanced->low;
-        throw ReadError(": vertex " + std::to_string(lister) + " lists vertex " + std::to_string(listed) +
-                        " as a neighbour more often than vertex " + std::to_string(listed) + " lists vertex " +
-                        std::to_string(lister));
+        throw ReadError(ReadError::Kind::malformed,
+                        "vertex " + std::to_string(lister) + " lists vertex " + std::to_string(listed) +
+                            " as a neighbour more often than vertex " + std::to_string(listed) + " lists vertex " +
+                            std::to_string(lister));
     }
     const std::size_t edge_count = ends.size() / 2;
     if (edge_count != static_cast<std::uint64_t>(header.edges))
-        throw ReadError(": the header says " + std::to_string(header.edges) + " edges, but the adjacency lists hold " +
-                        std::to_string(edge_count));
+        throw ReadError(ReadError::Kind::malformed, "the header says " + std::to_string(header.edges) +
+                                                        " edges, but the adjacency lists hold " +
+                                                        std::to_string(edge_count));
 
     ReadGraph graph;
     graph.has_extra_columns = header.has_weights();

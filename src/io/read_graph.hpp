@@ -66,15 +66,17 @@ struct ReadLimits {
 
 inline void check_edge_limit(std::uint64_t edges, const ReadLimits& limits) {
     if (edges > limits.max_edges)
-        throw ReadError(": " + std::to_string(edges) + " edges is more than the detector's limit of " +
-                        std::to_string(limits.max_edges));
+        throw ReadError(ReadError::Kind::too_large, std::to_string(edges) +
+                                                        " edges is more than the detector's limit of " +
+                                                        std::to_string(limits.max_edges));
 }
 
 // nodes_word: "distinct nodes" for labels numbered as they come, "nodes" for a declared count.
 inline void check_node_limit(std::uint64_t nodes, const ReadLimits& limits, const char* nodes_word) {
     if (nodes > limits.max_nodes)
-        throw ReadError(": " + std::to_string(nodes) + " " + nodes_word + " is more than the detector's limit of " +
-                        std::to_string(limits.max_nodes));
+        throw ReadError(ReadError::Kind::too_large, std::to_string(nodes) + " " + nodes_word +
+                                                        " is more than the detector's limit of " +
+                                                        std::to_string(limits.max_nodes));
 }
 
 }  // namespace zyrt::io

@@ -1,5 +1,6 @@
 #include "row_writer.hpp"
 
+#include <array>
 #include <charconv>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,17 @@
 namespace zyrt::io {
 
 namespace {
+
+struct NamedRowFormat {
+    std::string_view name;
+    RowFormat format;
+};
+
+constexpr std::array<NamedRowFormat, 3> row_formats{{
+    {"tsv", RowFormat::tsv},
+    {"csv", RowFormat::csv},
+    {"json", RowFormat::json},
+}};
 
 void append_integer(std::string& out, std::int64_t value) {
     char digits[24];
@@ -36,6 +48,21 @@ void append_csv_field(std::string& out, std::string_view label) {
 }
 
 }  // namespace
+
+std::optional<RowFormat> row_format_named(std::string_view name) {
+    for (const NamedRowFormat& named : row_formats)
+        if (named.name == name) return named.format;
+    return std::nullopt;
+}
+
+std::string row_format_names() {
+    std::string names;
+    for (std::size_t i = 0; i < row_formats.size(); ++i) {
+        if (i > 0) names += i + 1 == row_formats.size() ? " or " : ", ";
+        names += row_formats[i].name;
+    }
+    return names;
+}
 
 void write_rows(RowFormat format, const Rows& rows, const std::function<void(std::string_view)>& sink,
                 std::size_t buffer_bytes) {

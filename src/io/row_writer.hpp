@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "text_labels.hpp"
@@ -23,6 +24,12 @@
 namespace zyrt::io {
 
 enum class RowFormat { tsv, csv, json };
+
+// The format of that name ("tsv", "csv" or "json"), if any.
+std::optional<RowFormat> row_format_named(std::string_view name);
+
+// The names, as a message lists them: "tsv, csv or json".
+std::string row_format_names();
 
 // The label of every node id: integers, or text.
 struct RowLabels {

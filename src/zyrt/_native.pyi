@@ -1,10 +1,11 @@
 # Types of the package's native module.
 
-from collections.abc import Buffer, Callable
+from collections.abc import Callable
 from typing import Any, Protocol
 
 import numpy as np
 import numpy.typing as npt
+from typing_extensions import Buffer  # collections.abc's from 3.12 on
 
 class Model:
     def __init__(
@@ -33,7 +34,14 @@ class TextLabels:
     def tolist(self) -> list[str]: ...
     def first_unfit_for_tsv(self) -> int | None: ...
 
-class ReadError(ValueError): ...
+class ReadError(ValueError):
+    # The failure as data: Python words the message (zyrt.edge_list.read_error).
+    kind: str  # "no_edges", "not_text", "malformed" or "too_large"
+    line: int | None  # the line it is about, or None for the whole input
+    text: str  # what is wrong, after the input's name and line
+    predicate: bool  # text reads as a predicate of them rather than after a colon
+    shown: str | None  # None, "text" or "bytes": how to show the input's bytes at span
+    span: tuple[int, int]
 
 def read_edge_list(
     data: Buffer,
@@ -46,7 +54,6 @@ def read_edge_list(
 ) -> dict[str, Any]: ...
 def read_matrix_market(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
 def read_metis(data: Buffer, *, max_nodes: int = 2147483647, max_edges: int = 2147483647) -> dict[str, Any]: ...
-def is_matrix_market(data: Buffer) -> bool: ...
 
 class _Writable(Protocol):
     def write(self, data: bytes, /) -> int: ...

@@ -20,9 +20,11 @@ from collections.abc import Sequence
 from typing import Any, NoReturn
 
 from .errors import InputError
-from .formats import FORMATS as INPUT_FORMATS
+from .formats import INPUT_FORMATS
+from .formats import formats_help as input_formats_help
 from .limits import parse_max_iter, parse_threads
 from .output import FORMATS
+from .output import formats_help as row_formats_help
 from .output_files import OutputError, Terminated, end_by_signal
 
 _EXIT_FAILURE = 1
@@ -31,10 +33,11 @@ _EXIT_INTERRUPTED = 130
 
 # Made in advance: with memory exhausted, making the message could fail too.
 _OUT_OF_MEMORY = b"zyrt: error: out of memory\n"
-# Importing numpy maps close to 70 MB (with one OpenBLAS thread). Where that
-# much address space cannot be had, the import fails, at worst inside OpenBLAS,
-# which prints its own message and ends the process.
-_NUMPY_ADDRESS_SPACE = 72 << 20
+# Importing numpy maps up to about 85 MB (with one OpenBLAS thread: 75 MB for
+# numpy 2.5, 83 MB for 2.2, the last for Python 3.10). Where that much address
+# space cannot be had, the import fails, at worst inside OpenBLAS, which prints
+# its own message and ends the process, or never returns.
+_NUMPY_ADDRESS_SPACE = 88 << 20
 # What an ImportError says when a library could not be mapped for want of memory.
 _NO_MEMORY_TO_LOAD = ("failed to map segment", "Cannot allocate memory")
 
@@ -124,20 +127,18 @@ def _parser() -> argparse.ArgumentParser:
         "always gives the same communities. Writes one 'node<TAB>community' line per node. "
         "With no INPUT (and nothing piped to standard input), runs on Zachary's karate club and "
         "compares the result with the club's known split.",
-        epilog="INPUT is an edge list (one edge a line: two node labels, integers or text, separated by "
-        "spaces, tabs or a comma; '#' and '%' start comments; a header line is recognised; further "
-        "columns such as weights are ignored), or a Matrix Market, METIS, Pajek, GML or GraphML file, "
-        "a NumPy .npy array of edges or a Parquet table of edges, recognised by content or by name. "
+        epilog=f"INPUT is {input_formats_help()}, recognised by content or by name. "
         "gzip, bzip2 and xz files are decompressed.",
     )
     parser.add_argument(
         "input", nargs="?", metavar="INPUT", help="graph file, or - for standard input (read when piped)"
     )
+    keys = [input_format.key for input_format in INPUT_FORMATS]
     parser.add_argument(
         "--input-format",
-        choices=INPUT_FORMATS,
+        choices=keys,
         metavar="FORMAT",
-        help="read INPUT as " + ", ".join(INPUT_FORMATS) + " (by default recognised by its content and name)",
+        help="read INPUT as " + ", ".join(keys) + " (by default recognised by its content and name)",
     )
     parser.add_argument(
         "-o", "--output", metavar="FILE", help="write the rows to FILE ('-': standard output, the default)"
@@ -146,7 +147,7 @@ def _parser() -> argparse.ArgumentParser:
         "-f",
         "--format",
         choices=FORMATS,
-        help="rows as tsv (the default), csv or json; by default taken from the --output file's extension",
+        help=row_formats_help(),
     )
     parser.add_argument(
         "--sort",

@@ -26,6 +26,7 @@ import numpy.typing as npt
 
 from .edge_list import EdgeList, first_label_unfit_for_tsv
 from .errors import InputError
+from .formats import EDGE_LIST, input_format
 from .input_source import STANDARD_INPUT, describe, loaded, standard_input_is_piped
 from .karate_club import NAME as KARATE_CLUB
 from .karate_club import FactionAgreement, agreement_with_factions, karate_club_edge_list
@@ -42,18 +43,6 @@ _LARGE_INPUT_BYTES = 16 << 20
 _LARGE_EDGE_COUNT = 200_000
 _LARGEST_SIZES_SHOWN = 5
 _SHOWN_LABEL_CHARACTERS = 80
-
-# Why a warning: what of each format is not used.
-_UNUSED = {
-    "edge list": "the columns after the second (weights are not used)",
-    "Pajek": "the columns after the two vertex numbers (weights are not used)",
-    "Matrix Market": "the matrix's values (weights are not used)",
-    "METIS": "the weights and vertex sizes (not used)",
-    "GML": "the edges' values, such as weights (not used)",
-    "GraphML": "the edges' values, such as weights (not used)",
-    "NumPy": "the array's columns after the second (weights are not used)",
-    "Parquet": "the table's columns other than the two ends (weights are not used)",
-}
 
 
 @dataclass
@@ -218,7 +207,7 @@ def _warn_about_the_input(state: _Run, quiet: bool) -> None:
     edge_list = state.edge_list
     assert edge_list is not None
     if edge_list.has_extra_columns:
-        state.warnings.append(f"{edge_list.name}: ignoring {_UNUSED[edge_list.format]}")
+        state.warnings.append(f"{edge_list.name}: ignoring {input_format(edge_list.input_format).unused}")
     if edge_list.asymmetric:
         state.warnings.append(
             f"{edge_list.name}: the matrix is not symmetric: each of its entries is read as an undirected edge"
@@ -254,10 +243,10 @@ def _row_order(state: _Run, sort: str) -> npt.NDArray[Any]:
     node_count = state.edge_list.node_count
     if sort == "input":
         return np.arange(node_count, dtype=np.int64)
-    labels = state.edge_list.label_table
-    if isinstance(labels, np.ndarray):
-        return np.argsort(labels, kind="stable")
-    text = labels.tolist()
+    nodes = state.edge_list.label_table
+    if isinstance(nodes, np.ndarray):
+        return np.argsort(nodes, kind="stable")
+    text = nodes.tolist()
     return np.array(sorted(range(node_count), key=text.__getitem__), dtype=np.int64)
 
 
@@ -268,18 +257,18 @@ def _write(state: _Run, output: Output | None, output_format: str, sort: str, pr
     else:
         with progress.stage("sort", "sorting the rows"):
             order = _row_order(state, sort)
-    labels = state.edge_list.label_table
+    nodes = state.edge_list.label_table
     community = state.assignment.community
     if output is not None:
         with progress.stage("write", f"writing {output.path!r}"), output.writing() as stream:
-            write_rows(stream.fileno(), output_format, order, community, labels)
+            write_rows(stream.fileno(), output_format, order, community, nodes)
         return
     assert sys.stdout is not None
     with progress.stage("write", "writing", displayed=not sys.stdout.isatty()):
-        state.rows_cut_short = _write_to_standard_output(sys.stdout, output_format, order, community, labels)
+        state.rows_cut_short = _write_to_standard_output(sys.stdout, output_format, order, community, nodes)
 
 
-def _write_to_standard_output(stdout: TextIO, output_format: str, order: Any, community: Any, labels: Any) -> bool:
+def _write_to_standard_output(stdout: TextIO, output_format: str, order: Any, community: Any, nodes: Any) -> bool:
     """UTF-8 bytes to the descriptor beneath, whatever encoding the text
     stream was given (PYTHONIOENCODING=ascii, for one), and waiting for the
     reader where the descriptor is non-blocking. True when the reader went
@@ -289,10 +278,10 @@ def _write_to_standard_output(stdout: TextIO, output_format: str, order: Any, co
         try:
             descriptor = stdout.fileno()
         except (OSError, ValueError):  # a stream put in place of the real one takes the text
-            write_rows(_TextAsBytes(stdout), output_format, order, community, labels)
+            write_rows(_TextAsBytes(stdout), output_format, order, community, nodes)
             stdout.flush()
             return False
-        write_rows(descriptor, output_format, order, community, labels)
+        write_rows(descriptor, output_format, order, community, nodes)
     except BrokenPipeError:
         # Nothing more can go there; Python's own flush at exit must not fail either.
         devnull = os.open(os.devnull, os.O_WRONLY)
@@ -330,7 +319,7 @@ def _plot(state: _Run, output: Output, image_format: str, progress: Progress) ->
             title,
             edge_list.edges,
             assignment.community.astype(np.int64),
-            lambda: edge_list.labels,
+            edge_list.indexed.label_list,
         )
 
 
@@ -344,7 +333,7 @@ def _header_line(edge_list: EdgeList) -> str | None:
 
 def _format_line(edge_list: EdgeList) -> str | None:
     """The input's format, where it is not a plain edge list."""
-    if edge_list.format == "edge list" and edge_list.compression is None:
+    if edge_list.input_format == EDGE_LIST.key and edge_list.compression is None:
         return None
     return edge_list.format + (f", {edge_list.compression}-compressed" if edge_list.compression else "")
 

@@ -11,9 +11,9 @@ from collections.abc import Callable, Collection, Hashable, Iterable, Mapping
 from typing import Any, Literal
 
 import numpy as np
-import numpy.typing as npt
 
 from .metrics import Labelling, adjusted_rand_index, normalized_mutual_information
+from .node_matching import NodesDiffer, positions_in
 from .partition import Partition
 
 Grouping = Partition[Any] | Mapping[Any, Hashable] | Iterable[Collection[Any]]
@@ -74,55 +74,13 @@ def _nodes_and_groups(grouping: Grouping) -> tuple[Labelling, Labelling]:
 
 def _aligned(first_nodes: Labelling, second_nodes: Labelling, second_groups: Labelling) -> Labelling:
     """second_groups, reordered to follow first_nodes."""
-    if _integer_array(first_nodes) and _integer_array(second_nodes):
-        return _aligned_integers(first_nodes, second_nodes, second_groups)  # type: ignore[arg-type]
-    first_list, second_list = _as_list(first_nodes), _as_list(second_nodes)
-    if first_list == second_list:
+    try:
+        positions = positions_in(first_nodes, second_nodes)
+    except NodesDiffer as differ:
+        side = "first" if differ.only_in_first else "second"
+        raise ValueError(f"the partitions have different nodes: {differ.node!r} is only in the {side}") from None
+    if positions is None:
         return second_groups
-    position = {node: index for index, node in enumerate(second_list)}
-    for node in first_list:
-        if node not in position:
-            raise ValueError(_different_nodes(node, "first"))
-    if len(first_list) != len(position):
-        first_set = set(first_list)
-        raise ValueError(_different_nodes(next(n for n in second_list if n not in first_set), "second"))
-    positions = [position[node] for node in first_list]
     if isinstance(second_groups, np.ndarray):
         return second_groups[positions]
-    return [second_groups[index] for index in positions]
-
-
-def _aligned_integers(
-    first_nodes: npt.NDArray[np.integer[Any]],
-    second_nodes: npt.NDArray[np.integer[Any]],
-    second_groups: Labelling,
-) -> Labelling:
-    first_order = np.argsort(first_nodes, kind="stable")
-    second_order = np.argsort(second_nodes, kind="stable")
-    first_sorted, second_sorted = first_nodes[first_order], second_nodes[second_order]
-    if first_sorted.size != second_sorted.size or not np.array_equal(first_sorted, second_sorted):
-        only_first = np.setdiff1d(first_sorted, second_sorted)
-        if only_first.size:
-            raise ValueError(_different_nodes(only_first[0].item(), "first"))
-        raise ValueError(_different_nodes(np.setdiff1d(second_sorted, first_sorted)[0].item(), "second"))
-    groups = (
-        np.asarray(second_groups) if isinstance(second_groups, np.ndarray) else np.array(second_groups, dtype=object)
-    )
-    aligned = np.empty_like(groups)
-    aligned[first_order] = groups[second_order]
-    return aligned
-
-
-def _integer_array(nodes: Labelling) -> bool:
-    return isinstance(nodes, np.ndarray) and nodes.dtype.kind in "iu"
-
-
-def _as_list(nodes: Labelling) -> list[Any]:
-    if isinstance(nodes, np.ndarray):
-        as_list: list[Any] = nodes.tolist()
-        return as_list
-    return list(nodes)
-
-
-def _different_nodes(node: object, side: str) -> str:
-    return f"the partitions have different nodes: {node!r} is only in the {side}"
+    return [second_groups[index] for index in positions.tolist()]

@@ -41,7 +41,8 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from .errors import InputError
+from .errors import InputError, input_error
+from .formats import input_format, marked_as
 from .labels import IndexedEdges
 from .limits import MAX_EDGES, MAX_NODES, thread_count
 
@@ -59,6 +60,8 @@ class EdgeList:
     label_table holds the labels as the reader made them: an int64 array, or
     a native table of text labels (which the row writer takes as it is);
     labels gives them as an array or a list of str, made on first use.
+    input_format is the key of the file's format, as read_edge_list(format=)
+    takes it; format is its name as messages show it.
     """
 
     name: str
@@ -67,7 +70,7 @@ class EdgeList:
     header: str | None = None  # the first line, skipped as a header
     has_extra_columns: bool = False  # further columns, or weights: not used
     possible_header: str | None = None  # the first line, read as an edge but perhaps a header
-    format: str = "edge list"  # or "Matrix Market", "METIS", "Pajek", "GML", "GraphML", "NumPy", "Parquet"
+    input_format: str = "edgelist"  # the key of its format (see .formats): "edgelist", "matrixmarket", ...
     asymmetric: bool = False  # a matrix whose pattern is not symmetric: each entry read as an edge
     directed: bool = False  # arcs (directed edges), each read as an undirected edge
     compression: str | None = None  # "gzip", "bzip2" or "xz"
@@ -76,6 +79,11 @@ class EdgeList:
     @property
     def node_count(self) -> int:
         return len(self.label_table)
+
+    @property
+    def format(self) -> str:
+        """Its format's name as messages show it: "edge list", "Matrix Market", ..."""
+        return input_format(self.input_format).name
 
     @cached_property
     def labels(self) -> npt.NDArray[np.int64] | list[str]:
@@ -90,14 +98,7 @@ class EdgeList:
         return IndexedEdges(self.edges, self.labels)
 
 
-def parse_edge_list(
-    data: Bytes,
-    name: str,
-    *,
-    header: bool | None = None,
-    threads: int | None = None,
-    on_progress: Callable[[float], None] | None = None,
-) -> EdgeList:
+def parse_edge_list(data: Bytes, name: str, *, header: bool | None = None, threads: int | None = None) -> EdgeList:
     """Reads the edge list in data, raising InputError (whose message starts
     with name) for unusable input. A Matrix Market file, recognised by its
     first line, is read as one.
@@ -106,18 +107,28 @@ def parse_edge_list(
     a header; None decides as the module describes. threads: how many threads
     read (None: all cores).
     """
-    if _native.is_matrix_market(data):
-        edge_list = parse_matrix_market(data, name)
-    else:
-        count = thread_count(threads)
-        result = native_read(
-            lambda: _native.read_edge_list(
-                data, header=header, threads=count, max_nodes=MAX_NODES, max_edges=MAX_EDGES
-            ),
-            data,
-            name,
-        )
-        edge_list = _edge_list(result, data, name, "edge list")
+    if marked_as(data, "matrixmarket"):
+        return parse_matrix_market(data, name)
+    return read_edge_list_text(data, name, header=header, threads=threads)
+
+
+def read_edge_list_text(
+    data: Bytes,
+    name: str,
+    *,
+    header: bool | None = None,
+    threads: int | None = None,
+    on_progress: Callable[[float], None] | None = None,
+) -> EdgeList:
+    """parse_edge_list for data known to be an edge list; on_progress hears
+    when it is read."""
+    count = thread_count(threads)
+    result = native_read(
+        lambda: _native.read_edge_list(data, header=header, threads=count, max_nodes=MAX_NODES, max_edges=MAX_EDGES),
+        data,
+        name,
+    )
+    edge_list = _edge_list(result, data, name, "edgelist")
     if on_progress is not None:
         on_progress(1.0)
     return edge_list
@@ -130,7 +141,7 @@ def parse_matrix_market(data: Bytes, name: str) -> EdgeList:
     there were some); a general matrix whose pattern is not symmetric gives an
     edge for every entry and sets asymmetric."""
     result = native_read(lambda: _native.read_matrix_market(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
-    return _edge_list(result, data, name, "Matrix Market")
+    return _edge_list(result, data, name, "matrixmarket")
 
 
 def parse_metis(data: Bytes, name: str) -> EdgeList:
@@ -138,7 +149,7 @@ def parse_metis(data: Bytes, name: str) -> EdgeList:
     header "n m [fmt [ncon]]"; each edge is read once, from its smaller end.
     Weights are not used (has_extra_columns says there were some)."""
     result = native_read(lambda: _native.read_metis(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
-    return _edge_list(result, data, name, "METIS")
+    return _edge_list(result, data, name, "metis")
 
 
 def first_label_unfit_for_tsv(labels: Any) -> int | None:
@@ -161,17 +172,19 @@ def native_read(read: Callable[[], Any], data: Any, name: str) -> dict[str, Any]
     try:
         result: dict[str, Any] = read()
     except _native.ReadError as error:
-        raise InputError(read_error_message(error, data, name)) from None
+        raise read_error(error, data, name) from None
     return result
 
 
-def read_error_message(error: Any, data: Any, name: str) -> str:
-    message, shown, begin, end = error.args
-    line = bytes(memoryview(data)[begin:end])
-    return f"{name}{message}" + ("" if shown is None else ": " + _shown(line, shown))
+def read_error(error: _native.ReadError, data: Any, name: str, lines_before: int = 0) -> InputError:
+    """The InputError for a native reader's failure on data (the input called
+    name, or the part of it that follows its first lines_before lines)."""
+    line = None if error.line is None else lines_before + error.line
+    shown = None if error.shown is None else _shown(bytes(memoryview(data)[slice(*error.span)]), error.shown)
+    return input_error(name, error.text, line=line, predicate=error.predicate, shown=shown)
 
 
-def _edge_list(result: dict[str, Any], data: Any, name: str, file_format: str) -> EdgeList:
+def _edge_list(result: dict[str, Any], data: Any, name: str, format_key: str) -> EdgeList:
     def line_at(span: tuple[int, int] | None) -> str | None:
         if span is None:
             return None
@@ -184,7 +197,7 @@ def _edge_list(result: dict[str, Any], data: Any, name: str, file_format: str) -
         header=line_at(result["header"]),
         has_extra_columns=result["has_extra_columns"],
         possible_header=line_at(result["possible_header"]),
-        format=file_format,
+        input_format=format_key,
         asymmetric=result["asymmetric"],
     )
 

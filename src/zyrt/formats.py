@@ -1,45 +1,58 @@
-"""Which format a graph file is in: told by its content where the format
-marks it (a Matrix Market banner, NumPy's and Parquet's magic bytes, XML, GML's
+"""The graph file formats that zyrt reads, one record each, and how a file's
+format is found: by its content where the format marks it (NumPy's and
+Parquet's magic bytes, a Matrix Market banner, GraphML's XML, GML's
 "graph [", Pajek's "*Vertices"), else by its name's extension, else by a
-METIS header and lists, else an edge list."""
+guess from its content (a METIS header and lists), else it is an edge list.
+
+A record holds all that the package needs of its format: the name that
+--input-format and read_edge_list(format=...) take, the name that messages
+and summaries show, the phrase of the command's help, the extensions, the
+content test, the reader, and what of it the detector does not use. The
+command's help, its warnings, the choice of a format and the readers all go
+by the records, so that a new format is one record and its reader. This
+module imports nothing heavy (the command's help reads it before anything
+else is loaded): a reader's module is loaded when it reads.
+"""
 
 from __future__ import annotations
 
 import os
 import re
-from typing import Any
+from collections.abc import Callable
+from typing import TYPE_CHECKING, Any, NamedTuple
 
-# The names --input-format takes, and the names messages and summaries give.
-FORMATS = {
-    "edgelist": "edge list",
-    "matrixmarket": "Matrix Market",
-    "metis": "METIS",
-    "pajek": "Pajek",
-    "gml": "GML",
-    "graphml": "GraphML",
-    "npy": "NumPy",
-    "parquet": "Parquet",
-}
+if TYPE_CHECKING:
+    from .edge_list import Bytes, EdgeList
 
-_EXTENSIONS = {
-    ".mtx": "matrixmarket",
-    ".mm": "matrixmarket",
-    ".graph": "metis",
-    ".metis": "metis",
-    ".net": "pajek",
-    ".pajek": "pajek",
-    ".gml": "gml",
-    ".graphml": "graphml",
-    ".npy": "npy",
-    ".parquet": "parquet",
-    ".pq": "parquet",
-}
-_COMPRESSION_EXTENSIONS = (".gz", ".bz2", ".xz")
+
+class ReadOptions(NamedTuple):
+    """What the caller asked of a read; each reader takes what applies to it."""
+
+    header: bool | None = None  # whether an edge list's first line is a header (None: guessed)
+    threads: int | None = None  # None: all the cores the process may use
+    on_progress: Callable[[float], None] | None = None
+
+
+Reader = Callable[["Bytes", str, ReadOptions], "EdgeList"]
+
+
+class InputFormat(NamedTuple):
+    key: str  # what --input-format and read_edge_list(format=...) take
+    name: str  # what messages, the summary and --stats show
+    described: str  # how the command's help names such a file
+    extensions: tuple[str, ...]  # of a file's name, also under .gz, .bz2 or .xz
+    unused: str  # what of it the detector does not use, for the warning
+    read: Reader  # InputError for data that is not of this format
+    # Whether the start of data marks it as this format, for certain.
+    marks: Callable[[Any], bool] | None = None
+    # Whether data that neither its content nor its name places may be of
+    # this format: it is then read as one, and as an edge list if that fails.
+    may_be: Callable[[Any], bool] | None = None
+    takes_header: bool = False  # the header option applies to it
+
 
 _HEAD_BYTES = 1 << 16  # where the signatures are looked for
 _LINE_END = re.compile(rb"\r\n|\r|\n")
-_NPY_MAGIC = b"\x93NUMPY"
-_PARQUET_MAGIC = b"PAR1"
 _BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 # GML: comments ("#"), then "graph [", perhaps after Creator and Version lines.
 _GML = re.compile(
@@ -54,35 +67,102 @@ _METIS_HEADER = re.compile(
     rb"(?:[ \t]*%[^\r\n]*(?:\r\n|\r|\n)|[ \t]*(?:\r\n|\r|\n))*[ \t]*([0-9]+)[ \t]+([0-9]+)"
     rb"(?:[ \t]+([01]{1,3})(?:[ \t]+([0-9]+))?)?[ \t]*(?:\r\n|\r|\n|$)"
 )
+_COMPRESSION_EXTENSIONS = (".gz", ".bz2", ".xz")
 
 
-def format_by_content(data: Any) -> str | None:
-    """The format that the start of data marks as its own, if any."""
-    head = bytes(memoryview(data)[:_HEAD_BYTES])
-    if head.startswith(_NPY_MAGIC):
-        return "npy"
-    if head.startswith(_PARQUET_MAGIC):
-        return "parquet"
-    head = head.removeprefix(_BYTE_ORDER_MARK)
-    if head.lstrip().startswith(b"%%MatrixMarket"):
-        return "matrixmarket"
-    if _XML.match(head):
-        return "graphml" if _GRAPHML.search(head) else "xml"
-    if _GML.match(head):
-        return "gml"
-    if _PAJEK.match(head):
-        return "pajek"
-    return None
+def _head(data: Any) -> bytes:
+    return bytes(memoryview(data)[:_HEAD_BYTES])
 
 
-def format_by_name(path: str | None) -> str | None:
-    """The format that a file's extension names (under .gz, .bz2 or .xz)."""
-    if path is None:
-        return None
-    name = os.path.basename(path).lower()
-    for compression in _COMPRESSION_EXTENSIONS:
-        name = name.removesuffix(compression)
-    return _EXTENSIONS.get(os.path.splitext(name)[1])
+def _text_head(data: Any) -> bytes:
+    """The start of data as text: after a UTF-8 byte order mark."""
+    return _head(data).removeprefix(_BYTE_ORDER_MARK)
+
+
+def is_xml(data: Any) -> bool:
+    return _XML.match(_text_head(data)) is not None
+
+
+# The readers, each loaded with its module when it reads.
+
+
+def _read_edge_list(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .edge_list import read_edge_list_text
+
+    return read_edge_list_text(
+        data, name, header=options.header, threads=options.threads, on_progress=options.on_progress
+    )
+
+
+def _read_matrix_market(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .edge_list import parse_matrix_market
+
+    return parse_matrix_market(data, name)
+
+
+def _read_metis(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .edge_list import parse_metis
+
+    return parse_metis(data, name)
+
+
+def _read_pajek(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .pajek import parse_pajek
+
+    return parse_pajek(data, name, threads=options.threads)
+
+
+def _read_gml(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .networkx_formats import parse_gml
+
+    return parse_gml(data, name)
+
+
+def _read_graphml(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .networkx_formats import parse_graphml
+
+    return parse_graphml(data, name)
+
+
+def _read_npy(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .table_formats import parse_npy
+
+    return parse_npy(data, name)
+
+
+def _read_parquet(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .table_formats import parse_parquet
+
+    return parse_parquet(data, name)
+
+
+# The content tests.
+
+
+def _is_matrix_market(data: Any) -> bool:
+    # Blanks before the banner and its case are let pass here, for the
+    # reader to refuse or take as the format has it.
+    return _text_head(data).lstrip().lower().startswith(b"%%matrixmarket")
+
+
+def _is_pajek(data: Any) -> bool:
+    return _PAJEK.match(_text_head(data)) is not None
+
+
+def _is_gml(data: Any) -> bool:
+    return _GML.match(_text_head(data)) is not None
+
+
+def _is_graphml(data: Any) -> bool:
+    return is_xml(data) and _GRAPHML.search(_text_head(data)) is not None
+
+
+def _is_npy(data: Any) -> bool:
+    return _head(data).startswith(b"\x93NUMPY")
+
+
+def _is_parquet(data: Any) -> bool:
+    return _head(data).startswith(b"PAR1")
 
 
 def could_be_metis(data: Any) -> bool:
@@ -147,3 +227,126 @@ def _lines_beyond(view: memoryview, offset: int, limit: int) -> bool:
         if count > limit:
             return True
     return False
+
+
+# The formats, in the order in which their content tests are tried.
+INPUT_FORMATS = (
+    InputFormat(
+        "edgelist",
+        "edge list",
+        "an edge list (one edge a line: two node labels, integers or text, separated by spaces, tabs or "
+        "a comma; '#' and '%' start comments; a header line is recognised; further columns such as "
+        "weights are ignored)",
+        (),
+        "the columns after the second (weights are not used)",
+        _read_edge_list,
+        takes_header=True,
+    ),
+    InputFormat(
+        "matrixmarket",
+        "Matrix Market",
+        "a Matrix Market file",
+        (".mtx", ".mm"),
+        "the matrix's values (weights are not used)",
+        _read_matrix_market,
+        marks=_is_matrix_market,
+    ),
+    InputFormat(
+        "metis",
+        "METIS",
+        "a METIS graph",
+        (".graph", ".metis"),
+        "the weights and vertex sizes (not used)",
+        _read_metis,
+        may_be=could_be_metis,
+    ),
+    InputFormat(
+        "pajek",
+        "Pajek",
+        "a Pajek network",
+        (".net", ".pajek"),
+        "the columns after the two vertex numbers (weights are not used)",
+        _read_pajek,
+        marks=_is_pajek,
+    ),
+    InputFormat(
+        "gml",
+        "GML",
+        "a GML file",
+        (".gml",),
+        "the edges' values, such as weights (not used)",
+        _read_gml,
+        marks=_is_gml,
+    ),
+    InputFormat(
+        "graphml",
+        "GraphML",
+        "a GraphML file",
+        (".graphml",),
+        "the edges' values, such as weights (not used)",
+        _read_graphml,
+        marks=_is_graphml,
+    ),
+    InputFormat(
+        "npy",
+        "NumPy",
+        "a NumPy .npy array of edges",
+        (".npy",),
+        "the array's columns after the second (weights are not used)",
+        _read_npy,
+        marks=_is_npy,
+    ),
+    InputFormat(
+        "parquet",
+        "Parquet",
+        "a Parquet table of edges",
+        (".parquet", ".pq"),
+        "the table's columns other than the two ends (weights are not used)",
+        _read_parquet,
+        marks=_is_parquet,
+    ),
+)
+EDGE_LIST = INPUT_FORMATS[0]
+_BY_KEY = {input_format.key: input_format for input_format in INPUT_FORMATS}
+
+
+def input_format(key: str) -> InputFormat:
+    """The format that key names; ValueError naming the keys for any other."""
+    found = _BY_KEY.get(key)
+    if found is None:
+        raise ValueError(f"format must be one of {', '.join(_BY_KEY)}, not {key!r}")
+    return found
+
+
+def format_by_content(data: Any) -> InputFormat | None:
+    """The format that the start of data marks as its own, if any."""
+    for candidate in INPUT_FORMATS:
+        if candidate.marks is not None and candidate.marks(data):
+            return candidate
+    return None
+
+
+def format_by_name(path: str | None) -> InputFormat | None:
+    """The format that a file's extension names (under .gz, .bz2 or .xz)."""
+    if path is None:
+        return None
+    name = os.path.basename(path).lower()
+    for compression in _COMPRESSION_EXTENSIONS:
+        name = name.removesuffix(compression)
+    extension = os.path.splitext(name)[1]
+    for candidate in INPUT_FORMATS:
+        if extension in candidate.extensions:
+            return candidate
+    return None
+
+
+def formats_help() -> str:
+    """What INPUT may be, as the command's help says it."""
+    first, *others = (input_format.described for input_format in INPUT_FORMATS)
+    return f"{first}, or {', '.join(others[:-1])} or {others[-1]}"
+
+
+def marked_as(data: Any, key: str) -> bool:
+    """Whether the start of data marks it as of the format that key names."""
+    marks = input_format(key).marks
+    return marks is not None and marks(data)

@@ -25,8 +25,8 @@ class KarateClub:
 
 def karate_club() -> KarateClub:
     edge_list = karate_club_edge_list()
-    labels = edge_list.indexed.label_list()
-    edges = [(labels[u], labels[v]) for u, v in edge_list.indexed.edges.tolist()]
+    members = edge_list.indexed.label_list()
+    edges = [(members[u], members[v]) for u, v in edge_list.indexed.edges.tolist()]
     return KarateClub(edges, karate_club_factions())
 
 
@@ -82,4 +82,4 @@ def agreement_with_factions(members: Sequence[int], community: Sequence[int]) ->
 
 
 def _data(file_name: str) -> bytes:
-    return resources.files("zyrt").joinpath("data", file_name).read_bytes()
+    return resources.files("zyrt").joinpath("data").joinpath(file_name).read_bytes()

@@ -22,7 +22,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from .limits import INT64_MAX, INT64_MIN, check_edge_count, check_node_count
+from .limits import INT64_MAX, INT64_MIN, MAX_NODES, check_edge_count, check_node_count
 
 # Types whose values include a "not a number" that equals nothing, itself included.
 _NAN_TYPES = (float, complex, np.floating, np.complexfloating, np.datetime64, np.timedelta64, Decimal)
@@ -30,21 +30,28 @@ _NAN_TYPES = (float, complex, np.floating, np.complexfloating, np.datetime64, np
 
 @dataclass(frozen=True)
 class IndexedEdges:
-    """Edges as pairs of dense node ids, and the label behind each id."""
+    """Edges as pairs of dense node ids, and the node behind each id (its
+    label: what the caller named it)."""
 
     edges: npt.NDArray[np.int32]  # shape (m, 2)
-    labels: npt.NDArray[Any] | list[Any]  # labels[id]
+    nodes: npt.NDArray[Any] | list[Any]  # nodes[id]
 
     @property
     def node_count(self) -> int:
-        return len(self.labels)
+        return len(self.nodes)
 
     def label_list(self) -> list[Any]:
-        """The labels as Python objects (ints rather than numpy integers)."""
-        if isinstance(self.labels, np.ndarray):
-            labels: list[Any] = self.labels.tolist()
-            return labels
-        return self.labels
+        """The nodes' labels as Python objects (ints rather than numpy integers)."""
+        return as_list(self.nodes)
+
+
+def as_list(values: npt.NDArray[Any] | Sequence[Any]) -> list[Any]:
+    """values as a list of Python objects: an array's items as Python
+    scalars, a list as it is."""
+    if isinstance(values, np.ndarray):
+        items: list[Any] = values.tolist()
+        return items
+    return values if isinstance(values, list) else list(values)
 
 
 @dataclass(frozen=True)
@@ -61,8 +68,10 @@ def index_integer_labels(pairs: npt.NDArray[np.integer[Any]]) -> IndexedEdges:
 
     check_edge_count(len(pairs))
     flat = np.ascontiguousarray(pairs, dtype=np.int64).reshape(-1, 2)
-    ids, labels = _native.first_appearance_ids(flat)
-    check_node_count(labels.size)
+    try:
+        ids, labels = _native.first_appearance_ids(flat, max_nodes=MAX_NODES)
+    except _native.ReadError as error:  # too many distinct labels
+        raise ValueError(error.text) from None
     return IndexedEdges(ids, labels)
 
 
@@ -116,29 +125,12 @@ def index_items(items: Iterable[Any]) -> IndexedItems:
     return IndexedItems(index_integer_labels(flat.reshape(-1, 2)), longer)
 
 
-def index_hashable_labels(pairs: Iterable[tuple[Hashable, Hashable]]) -> IndexedEdges:
-    """Maps the labels of pairs of any hashable values to dense ids.
-
-    The pairs are read as they come and only their ids are kept, so that a
-    large edge list is never held as pairs all at once.
-    """
-    ids: dict[Hashable, int] = {}
-    flat: list[int] = []
-    for position, pair in enumerate(pairs):
-        if _edge_size(pair) != 2:
-            raise ValueError(_not_an_edge_message(position, pair, None, longer_allowed=False))
-        u, v = pair
-        flat.append(ids.setdefault(u, len(ids)))
-        flat.append(ids.setdefault(v, len(ids)))
-    return _indexed_by_dict(ids, flat)
-
-
 def _checked_sizes(edges: Sequence[Any]) -> set[int]:
     sizes = set()
     for position, item in enumerate(edges):
         size = _edge_size(item)
         if size not in (2, 3):
-            raise ValueError(_not_an_edge_message(position, item, edges, longer_allowed=True))
+            raise ValueError(_not_an_edge_message(position, item, edges))
         sizes.add(size)
     return sizes
 
@@ -177,9 +169,8 @@ def _edge_size(item: object) -> int:
     return len(item) if isinstance(item, Sequence) else 0
 
 
-def _not_an_edge_message(position: int, item: object, items: Sequence[Any] | None, longer_allowed: bool) -> str:
-    what = "a pair of node labels (or a (u, v, weight) triple)" if longer_allowed else "a pair of node labels"
-    message = f"edge {position} is not {what}: {item!r}"
+def _not_an_edge_message(position: int, item: object, items: Sequence[Any]) -> str:
+    message = f"edge {position} is not a pair of node labels (or a (u, v, weight) triple): {item!r}"
     # Two long lists are more likely all sources and all targets than two edges.
     if (
         position == 0

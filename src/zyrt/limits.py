@@ -49,14 +49,28 @@ def _in_range(sweeps: int, prefix: str) -> int:
     return sweeps
 
 
+def over_limit(count: int, what: str) -> str | None:
+    """Why count nodes or edges are more than the detector takes, or None
+    when they are not; what is "edges", "nodes" or "distinct nodes"."""
+    limit = MAX_EDGES if what == "edges" else MAX_NODES
+    if count <= limit:
+        return None
+    return f"{count} {what} is more than the detector's limit of {limit}"
+
+
 def check_node_count(count: int) -> None:
-    if count > MAX_NODES:
-        raise ValueError(f"{count} distinct nodes is more than the detector's limit of {MAX_NODES}")
+    """ValueError for more distinct nodes than the detector takes."""
+    _check(over_limit(count, "distinct nodes"))
 
 
 def check_edge_count(count: int) -> None:
-    if count > MAX_EDGES:
-        raise ValueError(f"{count} edges is more than the detector's limit of {MAX_EDGES}")
+    """ValueError for more edges than the detector takes."""
+    _check(over_limit(count, "edges"))
+
+
+def _check(reason: str | None) -> None:
+    if reason is not None:
+        raise ValueError(reason)
 
 
 def default_threads() -> int:

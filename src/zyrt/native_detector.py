@@ -12,7 +12,6 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from .limits import check_max_iter
 
 
 @dataclass(frozen=True)
@@ -24,11 +23,21 @@ class Assignment:
 
     @property
     def community_count(self) -> int:
-        return int(self.community.max()) + 1 if self.community.size else 0
+        return community_count(self.community)
 
     def sizes(self) -> npt.NDArray[np.int64]:
         """sizes[c]: the number of nodes in community c."""
-        return np.bincount(self.community, minlength=self.community_count)
+        return community_sizes(self.community)
+
+
+def community_count(community: npt.NDArray[np.integer[Any]]) -> int:
+    """How many communities, numbered 0, 1, ..., community[id] names."""
+    return int(community.max()) + 1 if community.size else 0
+
+
+def community_sizes(community: npt.NDArray[np.integer[Any]]) -> npt.NDArray[np.int64]:
+    """sizes[c]: the number of ids in community c."""
+    return np.bincount(community, minlength=community_count(community))
 
 
 def build_model(
@@ -43,7 +52,9 @@ def build_model(
 
 
 def detect_communities(model: _native.Model, max_iter: int, threads: int = 1) -> Assignment:
-    node_order, community = model.detect(check_max_iter(max_iter, "max_iter"), threads=threads)
+    """Detection on the model; max_iter is checked by the caller (see
+    limits.check_max_iter)."""
+    node_order, community = model.detect(max_iter, threads=threads)
     return Assignment(node_order, community)
 
 

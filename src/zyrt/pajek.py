@@ -28,17 +28,15 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from .edge_list import Bytes, EdgeList, read_error_message
-from .errors import InputError
-from .limits import MAX_EDGES, MAX_NODES, thread_count
+from .edge_list import Bytes, EdgeList, read_error
+from .errors import InputError, input_error
+from .limits import MAX_EDGES, MAX_NODES, over_limit, thread_count
 
 _SECTION = re.compile(
     rb"(?:\A(?:\xef\xbb\xbf)?|(?<=[\r\n]))[ \t]*\*([A-Za-z]*)([^\r\n]*)"
 )  # after a byte order mark too
 _LINE_END = re.compile(rb"\r\n|\r|\n")
 _VERTEX = re.compile(r'[ \t]*([0-9]+)(?:[ \t]+(?:"([^"]*)"|([^ \t"]+)))?')
-_ERROR_LINE = re.compile(r"^, line ([0-9]+)")
-_NO_EDGES = " has no edges"
 _ARCS_NOTE = "arcs (directed edges) read as undirected edges, one for each arc"
 
 
@@ -81,8 +79,9 @@ def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeLi
     if vertex_count is None:
         raise InputError(f"{name} is not a Pajek network: it has no '*Vertices n' line")
     edges = np.concatenate(parts) if parts else np.empty((0, 2), np.int32)
-    if len(edges) > MAX_EDGES:
-        raise InputError(f"{name}: {len(edges)} edges is more than the detector's limit of {MAX_EDGES}")
+    too_many = over_limit(len(edges), "edges")
+    if too_many is not None:
+        raise input_error(name, too_many)
     labels: Any = np.arange(1, vertex_count + 1, dtype=np.int64)
     named = [label for label in vertex_labels if label is not None]
     if len(named) == vertex_count and len(set(named)) == vertex_count and vertex_count:
@@ -92,7 +91,7 @@ def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeLi
         np.ascontiguousarray(edges, dtype=np.int32),
         labels,
         has_extra_columns=extra_columns,
-        format="Pajek",
+        input_format="pajek",
         directed=directed,
         notes=(_ARCS_NOTE,) if directed else (),
     )
@@ -142,8 +141,9 @@ def _vertex_count(section: _Section, name: str) -> int:
     if not fields or not all(field.isascii() and field.isdigit() for field in fields[:2]):
         raise InputError(f"{name}, line {section.line}: expected '*Vertices n' with the number of vertices")
     count = int(fields[0])
-    if count > MAX_NODES:
-        raise InputError(f"{name}: {count} nodes is more than the detector's limit of {MAX_NODES}")
+    too_many = over_limit(count, "nodes")
+    if too_many is not None:
+        raise input_error(name, too_many)
     return count
 
 
@@ -184,11 +184,9 @@ def _edge_lines(
     try:
         result = _native.read_edge_list(body, header=False, threads=threads, max_nodes=MAX_NODES, max_edges=MAX_EDGES)
     except _native.ReadError as error:
-        if error.args[0] == _NO_EDGES:
+        if error.kind == "no_edges":
             return np.empty((0, 2), np.int32), False
-        message = read_error_message(error, body, "")
-        renumbered = _ERROR_LINE.sub(lambda match: f", line {int(match.group(1)) + section.line}", message)
-        raise InputError(name + renumbered) from None
+        raise read_error(error, body, name, lines_before=section.line) from None
     labels = result["labels"]
     bad = _first_bad_vertex(labels, vertex_count)
     if bad is not None:

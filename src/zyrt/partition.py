@@ -14,10 +14,11 @@ import numpy as np
 import numpy.typing as npt
 
 from .adapters import WeightsIgnoredWarning, index_graph
-from .labels import IndexedEdges
+from .labels import IndexedEdges, as_list
 from .limits import check_max_iter, thread_count
 from .metrics import modularity
-from .native_detector import assign
+from .native_detector import Assignment, assign, community_sizes
+from .node_matching import NodesDiffer, positions_in
 
 Label = TypeVar("Label", bound=Hashable)
 
@@ -41,15 +42,13 @@ class Partition(Generic[Label]):
     edges). Everything but labels and modularity is built on first use.
     """
 
-    def __init__(
-        self, nodes: NodeLabels, node_order: npt.NDArray[Any], community: npt.NDArray[Any], modularity: float
-    ) -> None:
-        labels = np.array(community, dtype=np.int64)
+    def __init__(self, nodes: NodeLabels, assignment: Assignment, modularity: float) -> None:
+        labels = np.array(assignment.community, dtype=np.int64)
         labels.flags.writeable = False  # shared by every caller of .labels
         self._nodes = nodes
-        self._node_order = np.asarray(node_order, dtype=np.intp)
+        self._node_order = np.asarray(assignment.node_order, dtype=np.intp)
         self._labels = labels
-        self._community_count = int(labels.max()) + 1 if labels.size else 0
+        self._community_count = assignment.community_count
         self.modularity = modularity
 
     @property
@@ -60,7 +59,7 @@ class Partition(Generic[Label]):
     @cached_property
     def nodes(self) -> list[Label]:
         """The graph's nodes, in its own order or in order of first appearance."""
-        return _as_list(self._nodes)
+        return as_list(self._nodes)
 
     @cached_property
     def membership(self) -> dict[Label, int]:
@@ -85,7 +84,7 @@ class Partition(Generic[Label]):
         return sizes
 
     def _sizes(self) -> npt.NDArray[np.int64]:
-        return np.bincount(self._labels, minlength=self._community_count)
+        return community_sizes(self._labels)
 
     def __len__(self) -> int:
         return self._community_count
@@ -163,29 +162,20 @@ class Partition(Generic[Label]):
         score = "nan" if math.isnan(self.modularity) else f"{self.modularity:.3f}"
         title = f"{len(community)} nodes in {self._community_count} communities, modularity {score}"
         with open(path, "wb") as file:
-            draw(file, image_format, title, indexed.edges, community, lambda: indexed.labels)
+            draw(file, image_format, title, indexed.edges, community, lambda: indexed.nodes)
 
     def _communities_of(self, graph_nodes: list[Any], what: str) -> list[int]:
         """The community of each node of a graph, in the graph's order; the
         graph must have exactly this partition's nodes."""
-        if _same_nodes(self._nodes, graph_nodes):
-            same_order: list[int] = self._labels.tolist()
-            return same_order
-        community_of = dict(zip(self.nodes, self._labels.tolist(), strict=True))
-        for node in graph_nodes:
-            if node not in community_of:
-                raise ValueError(f"the {what} does not have the partition's nodes: {node!r} is not in the partition")
-        if len(set(graph_nodes)) != len(community_of):
-            absent = next(iter(set(community_of).difference(graph_nodes)))
-            raise ValueError(f"the {what} does not have the partition's nodes: {absent!r} is not in the {what}")
-        return [community_of[node] for node in graph_nodes]
-
-
-def _as_list(nodes: NodeLabels) -> list[Any]:
-    if isinstance(nodes, np.ndarray):
-        as_list: list[Any] = nodes.tolist()
-        return as_list
-    return nodes
+        try:
+            positions = positions_in(graph_nodes, self._nodes)
+        except NodesDiffer as differ:
+            where = "the partition" if differ.only_in_first else f"the {what}"
+            raise ValueError(
+                f"the {what} does not have the partition's nodes: {differ.node!r} is not in {where}"
+            ) from None
+        communities: list[int] = (self._labels if positions is None else self._labels[positions]).tolist()
+        return communities
 
 
 def _pick(nodes: NodeLabels, ids: npt.NDArray[np.intp]) -> list[Any]:
@@ -194,14 +184,6 @@ def _pick(nodes: NodeLabels, ids: npt.NDArray[np.intp]) -> list[Any]:
         picked: list[Any] = nodes[ids].tolist()
         return picked
     return list(map(nodes.__getitem__, ids.tolist()))
-
-
-def _same_nodes(nodes: NodeLabels, others: list[Any]) -> bool:
-    if len(nodes) != len(others):
-        return False
-    if isinstance(nodes, np.ndarray):
-        return bool(nodes.tolist() == others)
-    return nodes == others
 
 
 @overload
@@ -252,5 +234,4 @@ def detect(
 
 def partition_of(indexed: IndexedEdges, max_iter: int, threads: int = 1) -> Partition[Any]:
     assignment = assign(indexed.node_count, indexed.edges, max_iter, threads)
-    community = assignment.community
-    return Partition(indexed.labels, assignment.node_order, community, modularity(indexed.edges, community, threads))
+    return Partition(indexed.nodes, assignment, modularity(indexed.edges, assignment.community, threads))

@@ -6,9 +6,18 @@ from __future__ import annotations
 import dataclasses
 from collections.abc import Callable
 
-from .edge_list import Bytes, EdgeList, parse_edge_list, parse_matrix_market, parse_metis
+from .edge_list import Bytes, EdgeList
 from .errors import InputError
-from .formats import FORMATS, could_be_metis, format_by_content, format_by_name
+from .formats import (
+    EDGE_LIST,
+    INPUT_FORMATS,
+    InputFormat,
+    ReadOptions,
+    format_by_content,
+    format_by_name,
+    input_format,
+    is_xml,
+)
 from .input_source import Source, loaded
 
 
@@ -61,76 +70,36 @@ def parse_graph(
     on_progress: Callable[[float], None] | None = None,
 ) -> EdgeList:
     """Reads the graph in data (the content of the file at path, if any),
-    in the format given, or else the one found."""
-    if format is not None and format not in FORMATS:
-        raise ValueError(f"format must be one of {', '.join(FORMATS)}, not {format!r}")
-    by_content = format_by_content(data)
-    chosen = format or by_content or format_by_name(path)
-    if chosen == "xml":
+    in the format given, or else the one found (see .formats)."""
+    options = ReadOptions(header, threads, on_progress)
+    if format is not None:
+        return _read(input_format(format), data, name, options)
+    chosen = format_by_content(data)
+    if chosen is not None:
+        return _read(chosen, data, name, options)
+    if is_xml(data):
         raise InputError(f"{name} is XML but not GraphML, the one XML graph format read")
-    if chosen is None:
-        if could_be_metis(data):
+    chosen = format_by_name(path)
+    if chosen is not None:
+        _check_header(chosen, name, options)
+        try:
+            return chosen.read(data, name, options)
+        except InputError as error:
+            raise InputError(f"{error} (read as {chosen.name}, as the file's name says)") from None
+    for guessed in INPUT_FORMATS:
+        if guessed.may_be is not None and guessed.may_be(data):
             try:
-                return parse_metis(data, name)
+                return guessed.read(data, name, options)
             except InputError:
-                pass  # not a METIS graph after all: an edge list whose first line looks like a header
-        chosen = "edgelist"
-    if chosen == "edgelist":
-        return parse_edge_list(data, name, header=header, threads=threads, on_progress=on_progress)
-    if header is not None:
-        raise InputError(f"{name} is a {FORMATS[chosen]} file: a header line is a matter of edge lists")
-    try:
-        return _READERS[chosen](data, name, threads)
-    except InputError as error:
-        if format is None and by_content is None:  # the name alone said which
-            raise InputError(f"{error} (read as {FORMATS[chosen]}, as the file's name says)") from None
-        raise
+                pass  # not of that format after all: an edge list whose first lines look like it
+    return _read(EDGE_LIST, data, name, options)
 
 
-def _matrix_market(data: Bytes, name: str, threads: int | None) -> EdgeList:
-    return parse_matrix_market(data, name)
+def _read(chosen: InputFormat, data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    _check_header(chosen, name, options)
+    return chosen.read(data, name, options)
 
 
-def _metis(data: Bytes, name: str, threads: int | None) -> EdgeList:
-    return parse_metis(data, name)
-
-
-def _pajek(data: Bytes, name: str, threads: int | None) -> EdgeList:
-    from .pajek import parse_pajek
-
-    return parse_pajek(data, name, threads=threads)
-
-
-def _gml(data: Bytes, name: str, threads: int | None) -> EdgeList:
-    from .networkx_formats import parse_gml
-
-    return parse_gml(data, name)
-
-
-def _graphml(data: Bytes, name: str, threads: int | None) -> EdgeList:
-    from .networkx_formats import parse_graphml
-
-    return parse_graphml(data, name)
-
-
-def _npy(data: Bytes, name: str, threads: int | None) -> EdgeList:
-    from .table_formats import parse_npy
-
-    return parse_npy(data, name)
-
-
-def _parquet(data: Bytes, name: str, threads: int | None) -> EdgeList:
-    from .table_formats import parse_parquet
-
-    return parse_parquet(data, name)
-
-
-_READERS: dict[str, Callable[[Bytes, str, int | None], EdgeList]] = {
-    "matrixmarket": _matrix_market,
-    "metis": _metis,
-    "pajek": _pajek,
-    "gml": _gml,
-    "graphml": _graphml,
-    "npy": _npy,
-    "parquet": _parquet,
-}
+def _check_header(chosen: InputFormat, name: str, options: ReadOptions) -> None:
+    if options.header is not None and not chosen.takes_header:
+        raise InputError(f"{name} is a {chosen.name} file: a header line is a matter of edge lists")

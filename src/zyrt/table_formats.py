@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import io
 import math
+from collections.abc import Callable
 from importlib import import_module
 from typing import Any
 
@@ -22,6 +23,13 @@ from .labels import IndexedEdges, index_label_array
 
 _NPY_PREFIX_BYTES = 12  # the magic, the version, and the header's length
 
+# numpy.lib.format's readers, with the types that numpy's own stubs give them
+# from numpy 2.3 on.
+_Header = tuple[tuple[int, ...], bool, np.dtype[Any]]
+_read_magic: Callable[[io.BytesIO], tuple[int, int]] = np.lib.format.read_magic
+_read_header_1_0: Callable[[io.BytesIO], _Header] = np.lib.format.read_array_header_1_0
+_read_header_2_0: Callable[[io.BytesIO], _Header] = np.lib.format.read_array_header_2_0
+
 
 def parse_npy(data: Bytes, name: str) -> EdgeList:
     """An .npy file holding an (m, 2) array of integer (or other) labels."""
@@ -34,20 +42,19 @@ def parse_npy(data: Bytes, name: str) -> EdgeList:
     except ValueError as error:
         raise InputError(f"{name}: {error}") from None
     del array, pairs  # views of the mapped file
-    return _edge_list(indexed, name, "NumPy", columns > 2)
+    return _edge_list(indexed, name, "npy", columns > 2)
 
 
 def _npy_array(data: Bytes, name: str) -> npt.NDArray[Any]:
     """The array in an .npy file, viewed in place."""
     view = memoryview(data)
-    form = np.lib.format
     try:
-        major, _ = form.read_magic(io.BytesIO(bytes(view[:_NPY_PREFIX_BYTES])))
+        major, _ = _read_magic(io.BytesIO(bytes(view[:_NPY_PREFIX_BYTES])))
         length_bytes = 2 if major == 1 else 4
         offset = 8 + length_bytes + int.from_bytes(view[8 : 8 + length_bytes], "little")
         header = io.BytesIO(bytes(view[:offset]))
-        form.read_magic(header)
-        read_header = form.read_array_header_1_0 if major == 1 else form.read_array_header_2_0
+        _read_magic(header)
+        read_header = _read_header_1_0 if major == 1 else _read_header_2_0
         shape, fortran_order, dtype = read_header(header)
     except (ValueError, EOFError) as error:
         raise InputError(f"{name} is not a valid NumPy file: {error}") from None
@@ -90,7 +97,7 @@ def parse_parquet(data: Bytes, name: str) -> EdgeList:
         indexed = _index_arrow(pyarrow, *ends)
     except ValueError as error:
         raise InputError(f"{name}: {error}") from None
-    return _edge_list(indexed, name, "Parquet", len(columns) > 2)
+    return _edge_list(indexed, name, "parquet", len(columns) > 2)
 
 
 def _pyarrow(name: str) -> tuple[Any, Any]:
@@ -119,8 +126,8 @@ def _index_arrow(pyarrow: Any, sources: Any, targets: Any) -> IndexedEdges:
     return index_label_array(np.column_stack(columns))
 
 
-def _edge_list(indexed: IndexedEdges, name: str, file_format: str, extra_columns: bool) -> EdgeList:
-    labels: Any = indexed.labels
+def _edge_list(indexed: IndexedEdges, name: str, format_key: str, extra_columns: bool) -> EdgeList:
+    labels: Any = indexed.nodes
     if not isinstance(labels, np.ndarray) or labels.dtype.kind not in "iu":
         labels = _native.TextLabels([label if isinstance(label, str) else str(label) for label in labels])
-    return EdgeList(name, indexed.edges, labels, has_extra_columns=extra_columns, format=file_format)
+    return EdgeList(name, indexed.edges, labels, has_extra_columns=extra_columns, input_format=format_key)

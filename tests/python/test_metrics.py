@@ -157,9 +157,14 @@ def test_native_counts_give_numpys_modularity_on_any_thread_count():
         (np.array([[0, -1]], np.int32), np.array([0, 1], np.int32), "edge 0 names a node without a community"),
         (np.array([[0, 1]], np.int32), np.array([0, -1], np.int32), "must not be negative"),
         (np.array([0, 1], np.int32), np.array([0, 1], np.int32), r"\(m, 2\)"),
-        (np.array([[0, 1]], np.int64), np.array([0, 1], np.int32), r"\(m, 2\)"),
     ],
 )
 def test_native_counts_refuse_ids_they_cannot_count(edges, community, message):
     with pytest.raises(ValueError, match=message):
         _native.community_counts(edges, community)
+
+
+def test_native_counts_refuse_a_wider_dtype_as_every_binding_does():
+    # The wrong dtype is a TypeError in every binding, the wrong shape a ValueError.
+    with pytest.raises(TypeError, match=r"\(m, 2\).*int32, not int64"):
+        _native.community_counts(np.array([[0, 1]], np.int64), np.array([0, 1], np.int32))

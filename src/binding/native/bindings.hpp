@@ -9,10 +9,13 @@ namespace zyrt::binding {
 // Model: the graph model built from numpy id arrays, and detection on it.
 void bind_model(pybind11::module_& module);
 
-// Reading: graph files into id arrays and labels, and result rows written out.
+// Reading: graph files into id arrays and labels.
 void bind_reading(pybind11::module_& module);
 
-// Labels: integer labels numbered by first appearance.
+// Rows: the result rows written out.
+void bind_rows(pybind11::module_& module);
+
+// Labels: the table of text labels, and integer labels numbered by first appearance.
 void bind_labels(pybind11::module_& module);
 
 // Metrics: modularity's counts per community.

@@ -1,17 +1,23 @@
-// Numbering labels: dense ids by first appearance for an array of integer
-// labels, on threads, without a Python object per label.
+// Labels: the native table of text labels that the readers give (and the
+// row writer takes), and dense ids by first appearance for an array of
+// integer labels, numbered on threads without a Python object per label.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bindings.hpp"
+#include "built_instance.hpp"
+#include "entry.hpp"
 #include "label_numbering.hpp"
 #include "python_support.hpp"
+#include "row_writer.hpp"
+#include "text_labels.hpp"
 
 namespace py = pybind11;
 
@@ -19,37 +25,60 @@ namespace zyrt::binding {
 
 namespace {
 
-// int64 only: other integer arrays are widened by the caller, never narrowed here.
-using Labels = py::array_t<std::int64_t, py::array::c_style>;
+std::size_t checked_index(const io::TextLabels& labels, py::ssize_t index) {
+    const auto size = static_cast<py::ssize_t>(labels.size());
+    if (index < 0) index += size;
+    if (index < 0 || index >= size) throw py::index_error("label index out of range");
+    return static_cast<std::size_t>(index);
+}
 
-py::tuple first_appearance_ids(const py::handle& source, int threads, std::uint64_t max_nodes) {
-    prepare_exception_state();
-    const Labels labels = Labels::ensure(source);
-    if (!labels) throw py::type_error("labels must be an int64 array");
-    if (threads < 1) throw py::value_error("threads must be at least 1, not " + std::to_string(threads));
-    std::vector<py::ssize_t> shape(labels.shape(), labels.shape() + labels.ndim());
-
-    io::NumberedLabels numbered;
-    try {
-        py::gil_scoped_release unlocked;
-        numbered = io::number_by_first_appearance(labels.data(), static_cast<std::size_t>(labels.size()),
-                                                  static_cast<unsigned>(threads), max_nodes);
-    } catch (const io::ReadError& error) {
-        std::string message = error.what();
-        if (message.rfind(": ", 0) == 0) message.erase(0, 2);
-        throw py::value_error(message);
+py::list as_list(const io::TextLabels& labels) {
+    py::list list(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        py::str label = decoded(labels[i]);
+        PyList_SET_ITEM(list.ptr(), static_cast<py::ssize_t>(i), label.release().ptr());
     }
-    std::int32_t* const data = numbered.ids.data.release();
-    py::capsule owner(data, [](void* p) { std::free(p); });
-    py::array_t<std::int32_t> ids(shape, data, owner);
-    return py::make_tuple(ids, owning_array(std::move(numbered.labels)));
+    return list;
+}
+
+py::tuple first_appearance_ids(const py::handle& source, Threads threads, std::uint64_t max_nodes) {
+    const auto labels = array_of<std::int64_t>(source, "labels");
+    std::vector<py::ssize_t> shape(labels.shape(), labels.shape() + labels.ndim());
+    io::NumberedLabels numbered;
+    {
+        py::gil_scoped_release unlocked;
+        numbered = io::number_by_first_appearance(labels.data(), static_cast<std::size_t>(labels.size()), threads.count,
+                                                  max_nodes);
+    }
+    return py::make_tuple(owning_array(std::move(numbered.ids), std::move(shape)),
+                          owning_array(std::move(numbered.labels)));
 }
 
 }  // namespace
 
 void bind_labels(py::module_& module) {
-    module.def("first_appearance_ids", &first_appearance_ids, py::arg("labels"), py::kw_only(), py::arg("threads") = 1,
-               py::arg("max_nodes") = std::uint64_t{2147483647},
+    py::class_<io::TextLabels>(module, "TextLabels", "Text labels kept in one native table; label i is self[i], a str.")
+        .def(
+            "__init__",
+            [](py::detail::value_and_holder& slot, const py::list& labels) {
+                hand_over(slot, std::make_unique<io::TextLabels>(text_labels_of(labels)));
+            },
+            py::detail::is_new_style_constructor(), entry(), py::arg("labels"))
+        .def("__len__", [](Built<io::TextLabels> self) { return self->size(); })
+        .def("__getitem__", [](Built<io::TextLabels> self,
+                               py::ssize_t index) { return decoded((*self)[checked_index(*self, index)]); })
+        .def(
+            "tolist", [](Built<io::TextLabels> self) { return as_list(*self); }, "All labels as a list of str.")
+        .def(
+            "first_unfit_for_tsv",
+            [](Built<io::TextLabels> self) -> py::object {
+                const auto found = io::first_label_unfit_for_tsv(*self);
+                return found ? py::object(py::int_(*found)) : py::object(py::none());
+            },
+            "The index of the first label holding a tab or a line end, or None.");
+
+    module.def("first_appearance_ids", &first_appearance_ids, entry(), py::arg("labels"), py::kw_only(),
+               py::arg("threads") = 1, py::arg("max_nodes") = std::uint64_t{2147483647},
                "(ids, distinct): ids[...] numbers labels[...] 0, 1, ... in order of first appearance (in C order), "
                "and distinct[id] is the label with that id.");
 }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "bindings.hpp"
+#include "built_instance.hpp"
 #include "edge_refusal.hpp"
+#include "entry.hpp"
 #include "python_support.hpp"
 #include "zyrt_core.hpp"
 
@@ -86,10 +88,9 @@ std::pair<py::array, py::array> columns_of(const py::array& first, const py::obj
 }
 
 // The threads that construction or detection may share its work between.
-Parallelism parallelism_for(int threads) {
-    if (threads < 1) throw py::value_error("threads must be at least 1, not " + std::to_string(threads));
+Parallelism parallelism_for(Threads threads) {
     Parallelism parallelism;
-    parallelism.threads = threads;
+    parallelism.threads = static_cast<int>(threads.count);
     return parallelism;
 }
 
@@ -128,9 +129,8 @@ class Model {
 public:
     // The caller's arrays (first, second) stay referenced by this call while
     // construction reads them in place.
-    Model(std::int64_t node_count, const py::array& first, const py::object& second, int threads,
+    Model(std::int64_t node_count, const py::array& first, const py::object& second, Threads threads,
           const py::object& on_progress) {
-        prepare_exception_state();
         const Parallelism parallelism = parallelism_for(threads);
         if (node_count < 0 || node_count > std::numeric_limits<NodeId>::max())
             throw py::value_error("the node count must lie in 0 .. 2147483647, not " + std::to_string(node_count));
@@ -149,8 +149,7 @@ public:
 
     // (node ids in the detector's order, community of every node id), as
     // int32 arrays: the items, in order, of _zyrt_core's fit_predict dict.
-    py::tuple detect(std::int32_t max_iter, int threads) const {
-        prepare_exception_state();
+    py::tuple detect(std::int32_t max_iter, Threads threads) const {
         const Parallelism parallelism = parallelism_for(threads);
         CommunityArrays result;
         SignalCheck check_signals;
@@ -173,13 +172,22 @@ private:
 
 void bind_model(py::module_& module) {
     py::class_<Model>(module, "Model")
-        .def(py::init<std::int64_t, const py::array&, const py::object&, int, const py::object&>(),
-             py::arg("node_count"), py::arg("first"), py::arg("second") = py::none(), py::kw_only(),
-             py::arg("threads") = 1, py::arg("on_progress") = py::none())
-        .def("detect", &Model::detect, py::arg("max_iter"), py::kw_only(), py::arg("threads") = 1)
-        .def_property_readonly("node_count", &Model::node_count)
-        .def_property_readonly("edge_count", &Model::edge_count)
-        .def_property_readonly("model_bytes", &Model::model_bytes);
+        .def(
+            "__init__",
+            [](py::detail::value_and_holder& slot, std::int64_t node_count, const py::array& first,
+               const py::object& second, Threads threads, const py::object& on_progress) {
+                if (slot.holder_constructed()) return;  // built once, never again
+                hand_over(slot, std::make_unique<Model>(node_count, first, second, threads, on_progress));
+            },
+            py::detail::is_new_style_constructor(), entry(), py::arg("node_count"), py::arg("first"),
+            py::arg("second") = py::none(), py::kw_only(), py::arg("threads") = 1, py::arg("on_progress") = py::none())
+        .def(
+            "detect",
+            [](Built<Model> self, std::int32_t max_iter, Threads threads) { return self->detect(max_iter, threads); },
+            entry(), py::arg("max_iter"), py::kw_only(), py::arg("threads") = 1)
+        .def_property_readonly("node_count", [](Built<Model> self) { return self->node_count(); })
+        .def_property_readonly("edge_count", [](Built<Model> self) { return self->edge_count(); })
+        .def_property_readonly("model_bytes", [](Built<Model> self) { return self->model_bytes(); });
 }
 
 }  // namespace zyrt::binding

@@ -5,10 +5,13 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings.hpp"
+#include "entry.hpp"
 
 PYBIND11_MODULE(_native, module) {
+    zyrt::binding::translate_errors(module);
     zyrt::binding::bind_model(module);
     zyrt::binding::bind_reading(module);
+    zyrt::binding::bind_rows(module);
     zyrt::binding::bind_labels(module);
     zyrt::binding::bind_metrics(module);
 }

@@ -1,18 +1,24 @@
 #pragma once
 
 // Helpers shared by the parts of zyrt._native: arrays that own native
-// vectors and checks for Ctrl-C (which also pass on a stage's progress); and,
-// for every entry point, prepare_exception_state.
+// memory, text labels to and from str, and checks for Ctrl-C (which also
+// pass on a stage's progress). The rules of every entry point are in
+// entry.hpp.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "exception_state.hpp"
+#include "read_graph.hpp"
+#include "text_labels.hpp"
 
 namespace zyrt::binding {
 
@@ -31,6 +37,37 @@ template <typename T>
 pybind11::array_t<T> owning_array(std::vector<T>&& values) {
     const auto size = static_cast<pybind11::ssize_t>(values.size());
     return owning_array(std::move(values), {size});
+}
+
+// A numpy array of the given shape over ids from the readers, without a copy.
+inline pybind11::array_t<std::int32_t> owning_array(io::IdArray ids, std::vector<pybind11::ssize_t> shape) {
+    std::int32_t* const raw = ids.data.get();
+    pybind11::capsule owner(raw, [](void* p) { std::free(p); });
+    static_cast<void>(ids.data.release());  // the capsule owns it now
+    return pybind11::array_t<std::int32_t>(std::move(shape), raw, owner);
+}
+
+// A label as str (labels are UTF-8).
+inline pybind11::str decoded(std::string_view label) {
+    PyObject* text = PyUnicode_DecodeUTF8(label.data(), static_cast<pybind11::ssize_t>(label.size()), "strict");
+    if (text == nullptr) throw pybind11::error_already_set();
+    return pybind11::reinterpret_steal<pybind11::str>(text);
+}
+
+// Text labels from a list of str (TypeError for any other item).
+inline io::TextLabels text_labels_of(const pybind11::list& strings) {
+    namespace py = pybind11;
+    io::TextLabels labels;
+    for (const py::handle item : strings) {
+        if (!PyUnicode_Check(item.ptr()))
+            throw py::type_error("labels must be str, not " +
+                                 std::string(py::str(py::type::handle_of(item).attr("__name__"))));
+        py::ssize_t size = 0;
+        const char* utf8 = PyUnicode_AsUTF8AndSize(item.ptr(), &size);
+        if (utf8 == nullptr) throw py::error_already_set();
+        labels.push_back(std::string_view(utf8, static_cast<std::size_t>(size)));
+    }
+    return labels;
 }
 
 // Raises a pending KeyboardInterrupt (or whatever a signal handler raised)

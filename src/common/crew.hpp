@@ -7,16 +7,22 @@
 // The members run one task at a time, each with its member number; within a
 // task they may wait for one another at the crew's barrier (sync), all of
 // them the same number of times. The rules for tasks:
-// - On the workers a task never allocates and never throws: whatever it
-//   needs is made by the calling thread before run(). (A thread's first
-//   exception allocates its exception state, and where memory is short that
-//   ends the process.)
-// - Only member 0 may throw, for instance from a checkpoint. The crew then
-//   stops: stopping() turns true and every sync returns false, so the other
-//   members return from the task; they are joined, and the exception
-//   propagates from run(). The crew then has member 0 alone.
+// - On the workers no exception leaves a task: a task that syncs never
+//   throws there (whatever it needs is made by the calling thread before
+//   run()); one that may throw catches on the worker, as run_tasks does.
+//   Each worker prepares its exception state as it starts, so that a
+//   failure to allocate there is a bad_alloc like any other rather than the
+//   end of the process.
+// - Only member 0 may throw out of a task, for instance from a checkpoint.
+//   The crew then stops: stopping() turns true and every sync returns false,
+//   so the other members return from the task; they are joined, and the
+//   exception propagates from run(). The crew then has member 0 alone.
+//
+// run_tasks runs independent tasks, each of which may allocate and throw,
+// on a crew of their own.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "barrier.hpp"
+#include "exception_state.hpp"
 #include "schedule_jitter.hpp"
 
 namespace zyrt {
@@ -92,6 +99,7 @@ private:
     }
 
     void work(unsigned member) noexcept {
+        prepare_exception_state();
         {
             const std::lock_guard<std::mutex> settled(starting_);
         }
@@ -114,5 +122,28 @@ private:
     void* task_ = nullptr;
     void (*invoke_)(void*, unsigned) = nullptr;
 };
+
+// Runs task(0) .. task(count - 1), which are independent of one another, on
+// a crew of up to count members (member m runs tasks m, m + size(), ...: all
+// of them on the calling thread when no other can be had), and returns when
+// all have ended. A task may allocate and throw: once all have ended, the
+// exception of the lowest-numbered task that threw, if any, is rethrown.
+template <typename Task>
+void run_tasks(std::size_t count, Task&& task) {
+    std::vector<std::exception_ptr> failures(count);
+    Crew crew(static_cast<unsigned>(count));
+    auto member_tasks = [&](unsigned member) {
+        for (std::size_t i = member; i < count; i += crew.size()) {
+            try {
+                task(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    crew.run(member_tasks);
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace zyrt
