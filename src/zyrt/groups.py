@@ -172,7 +172,7 @@ class _Groups:
             partition = partition_of(indexed, max_iter, threads)
         except (ValueError, TypeError) as error:
             raise self._error_in(group, error) from error
-        return GroupOutcome(indexed.labels, partition.labels, len(partition), partition.modularity)
+        return GroupOutcome(indexed.nodes, partition.labels, len(partition), partition.modularity)
 
     def result(self, outcomes: list[GroupOutcome]) -> GroupResult:
         table = self._table
