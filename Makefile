@@ -12,6 +12,9 @@ LIBCXX_BUILD := build/cpp-libcxx
 TSAN_BUILD := build/cpp-tsan
 FUZZ_BUILD := build/fuzz
 FUZZER := $(FUZZ_BUILD)/tests/fuzz/zyrt_core_fuzzer
+NUMBERING_FUZZER := $(FUZZ_BUILD)/tests/fuzz/zyrt_numbering_fuzzer
+# A few hundred labels show every path of the numbering (threads start for each input).
+NUMBERING_FUZZ_OPTIONS := -max_len=768 -timeout=30 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/numbering-
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_RUNS ?= 6000
 export PYTHON
@@ -117,17 +120,23 @@ fuzz-build: $(VENV)/.ready
 	$(CLANG_CMAKE) -S . -B $(FUZZ_BUILD) -DZYRT_BUILD_FUZZER=ON -DZYRT_SANITIZE=address,undefined
 	$(VENV)/bin/cmake --build $(FUZZ_BUILD)
 
-# A short run from the seed corpus alone, the same inputs every time.
+# A short run of each fuzzer from its seed corpus alone, the same inputs every time.
 test-fuzz: fuzz-build
-	rm -rf $(FUZZ_BUILD)/test-corpus && mkdir -p $(FUZZ_BUILD)/test-corpus
+	rm -rf $(FUZZ_BUILD)/test-corpus $(FUZZ_BUILD)/test-numbering-corpus
+	mkdir -p $(FUZZ_BUILD)/test-corpus $(FUZZ_BUILD)/test-numbering-corpus
 	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(FUZZER) -seed=1 -runs=$(FUZZ_TEST_RUNS) -timeout=30 \
 		-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/test-corpus tests/fuzz/corpus
+	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(NUMBERING_FUZZER) -seed=1 -runs=$(FUZZ_TEST_RUNS) $(NUMBERING_FUZZ_OPTIONS) \
+		$(FUZZ_BUILD)/test-numbering-corpus tests/fuzz/numbering-corpus
 
-# Fuzzing for FUZZ_SECONDS; what it learns stays in build/fuzz/corpus for the next run.
+# Fuzzing for FUZZ_SECONDS each; what they learn stays in build/fuzz/corpus
+# and build/fuzz/numbering-corpus for the next run.
 fuzz: fuzz-build
-	mkdir -p $(FUZZ_BUILD)/corpus
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/numbering-corpus
 	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(FUZZER) -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
 		-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus tests/fuzz/corpus
+	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(NUMBERING_FUZZER) -max_total_time=$(FUZZ_SECONDS) $(NUMBERING_FUZZ_OPTIONS) \
+		$(FUZZ_BUILD)/numbering-corpus tests/fuzz/numbering-corpus
 
 # The typing tests run mypy; the tests of the HTML view drive Debian's
 # chromium, which scripts/ensure-chromium installs.

@@ -19,6 +19,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
+from . import _native
 from .edge_list import EdgeList
 from .labels import IndexedEdges, index_items, index_label_array, is_missing
 from .limits import check_edge_count, check_node_count
@@ -274,6 +275,7 @@ def _from_networkit(graph: Any) -> IndexedEdges:
         _warn_ignored("ignoring the graph's edge weights")
     check_node_count(graph.numberOfNodes())
     check_edge_count(graph.numberOfEdges())
+    _native.check_model_memory(graph.numberOfNodes(), graph.numberOfEdges())
     labels = np.fromiter(graph.iterNodes(), dtype=np.int64, count=graph.numberOfNodes())
     ends = np.fromiter(chain.from_iterable(graph.iterEdges()), dtype=np.int64, count=2 * graph.numberOfEdges())
     if labels.size < graph.upperNodeIdBound():
@@ -295,6 +297,7 @@ def _from_sparse_matrix(sparse: Any, matrix: Any) -> IndexedEdges:
         )
     rows = matrix.shape[0]
     check_node_count(rows)
+    _native.check_model_memory(rows, 0)  # before the copies below, which take memory per row
     adjacency = sparse.csr_array(matrix, copy=True)
     adjacency.sum_duplicates()
     adjacency.eliminate_zeros()

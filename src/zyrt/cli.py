@@ -19,7 +19,7 @@ import sys
 from collections.abc import Sequence
 from typing import Any, NoReturn
 
-from .errors import InputError
+from .errors import InputError, NotEnoughMemory
 from .formats import INPUT_FORMATS
 from .formats import formats_help as input_formats_help
 from .limits import parse_max_iter, parse_threads
@@ -64,7 +64,7 @@ def main(argv: Sequence[str] | None = None) -> int:
         return 0
     except Exception as error:
         if _is_out_of_memory(error):
-            return _out_of_memory()
+            return _out_of_memory(error)
         if isinstance(error, OSError):
             where = f" {error.filename!r}" if error.filename else ""
             return _fail(f"cannot write{where}: {error.strerror or error}")
@@ -234,10 +234,14 @@ def _fail(message: str, status: int = _EXIT_FAILURE) -> int:
     return status
 
 
-def _out_of_memory() -> int:
+def _out_of_memory(error: BaseException) -> int:
+    line = _OUT_OF_MEMORY
+    if isinstance(error, NotEnoughMemory):  # refused before the work: it says what it needed and what there was
+        with contextlib.suppress(Exception):
+            line = f"zyrt: error: out of memory: {error}\n".encode()
     if sys.stderr is not None:
         with contextlib.suppress(Exception):
             sys.stderr.flush()
         with contextlib.suppress(Exception):
-            os.write(2, _OUT_OF_MEMORY)
+            os.write(2, line)
     return _EXIT_FAILURE

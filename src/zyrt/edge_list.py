@@ -35,7 +35,7 @@ import mmap
 from collections.abc import Callable
 from dataclasses import dataclass
 from functools import cached_property
-from typing import Any
+from typing import Any, TypeVar
 
 import numpy as np
 import numpy.typing as npt
@@ -50,6 +50,7 @@ _SHOWN_CHARACTERS = 80
 
 # What the readers take: any readable buffer of bytes.
 Bytes = bytes | bytearray | memoryview | mmap.mmap
+_Result = TypeVar("_Result")
 
 
 @dataclass(frozen=True, eq=False)
@@ -166,14 +167,14 @@ def first_label_unfit_for_tsv(labels: Any) -> int | None:
     return None
 
 
-def native_read(read: Callable[[], Any], data: Any, name: str) -> dict[str, Any]:
-    """What a native reader returns; its ReadError becomes an InputError whose
-    message starts with name and shows the line it is about."""
+def native_read(read: Callable[[], _Result], data: Any, name: str) -> _Result:
+    """What a native reader (or check) of data returns; its ReadError becomes
+    an InputError whose message starts with name and shows the line it is
+    about."""
     try:
-        result: dict[str, Any] = read()
+        return read()
     except _native.ReadError as error:
         raise read_error(error, data, name) from None
-    return result
 
 
 def read_error(error: _native.ReadError, data: Any, name: str, lines_before: int = 0) -> InputError:

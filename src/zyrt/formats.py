@@ -7,7 +7,8 @@ guess from its content (a METIS header and lists), else it is an edge list.
 A record holds all that the package needs of its format: the name that
 --input-format and read_edge_list(format=...) take, the name that messages
 and summaries show, the phrase of the command's help, the extensions, the
-content test, the reader, and what of it the detector does not use. The
+content test, the reader, what of it the detector does not use, and whether
+it is binary (text read into a buffer is checked as it arrives). The
 command's help, its warnings, the choice of a format and the readers all go
 by the records, so that a new format is one record and its reader. This
 module imports nothing heavy (the command's help reads it before anything
@@ -49,6 +50,7 @@ class InputFormat(NamedTuple):
     # this format: it is then read as one, and as an edge list if that fails.
     may_be: Callable[[Any], bool] | None = None
     takes_header: bool = False  # the header option applies to it
+    binary: bool = False  # it may hold any byte, where text holds no NUL
 
 
 _HEAD_BYTES = 1 << 16  # where the signatures are looked for
@@ -295,6 +297,7 @@ INPUT_FORMATS = (
         "the array's columns after the second (weights are not used)",
         _read_npy,
         marks=_is_npy,
+        binary=True,
     ),
     InputFormat(
         "parquet",
@@ -304,6 +307,7 @@ INPUT_FORMATS = (
         "the table's columns other than the two ends (weights are not used)",
         _read_parquet,
         marks=_is_parquet,
+        binary=True,
     ),
 )
 EDGE_LIST = INPUT_FORMATS[0]
@@ -344,6 +348,14 @@ def formats_help() -> str:
     """What INPUT may be, as the command's help says it."""
     first, *others = (input_format.described for input_format in INPUT_FORMATS)
     return f"{first}, or {', '.join(others[:-1])} or {others[-1]}"
+
+
+def is_binary(data: Any) -> bool:
+    """Whether the start of data marks it as of a binary format, which may
+    hold any byte (text holds no NUL)."""
+    return any(
+        candidate.binary and candidate.marks is not None and candidate.marks(data) for candidate in INPUT_FORMATS
+    )
 
 
 def marked_as(data: Any, key: str) -> bool:

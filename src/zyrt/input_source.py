@@ -4,13 +4,17 @@ standard input.
 A plain regular file is mapped into memory rather than read. Compressed data
 (gzip, bzip2 or xz, recognised by its first bytes whatever the name) is
 decompressed into one buffer, and so is anything that cannot be mapped, such
-as a pipe, which is read to its end even when it is non-blocking.
+as a pipe, which is read to its end even when it is non-blocking. What is
+read into a buffer is checked as it arrives: content that is not text (a NUL
+byte, unless a binary format's magic bytes lead it) is refused at once, and
+content larger than the process can hold is refused before it is read.
 """
 
 from __future__ import annotations
 
 import bz2
 import contextlib
+import functools
 import gzip
 import io
 import lzma
@@ -24,7 +28,10 @@ from collections.abc import Callable, Iterator
 from dataclasses import dataclass
 from typing import IO, Any, Union
 
-from .errors import InputError
+from . import _native
+from .edge_list import native_read
+from .errors import InputError, NotEnoughMemory
+from .formats import is_binary
 
 STANDARD_INPUT = "-"  # the command's name for standard input
 
@@ -113,7 +120,7 @@ def loaded(
 @contextlib.contextmanager
 def _standard_input() -> Iterator[IO[bytes]]:
     if sys.stdin is None or sys.stdin.closed:
-        raise InputError("cannot read standard input: it is closed")
+        raise _cannot_read("standard input", "it is closed")
     try:
         mode = os.fstat(0).st_mode
     except OSError as error:
@@ -132,7 +139,10 @@ def _unreadable(name: str, error: OSError) -> InputError:
         IsADirectoryError: "it is a directory",
         PermissionError: "permission denied",
     }
-    reason = reasons.get(type(error)) or error.strerror or str(error)
+    return _cannot_read(name, reasons.get(type(error)) or error.strerror or str(error))
+
+
+def _cannot_read(name: str, reason: str) -> InputError:
     return InputError(f"cannot read {name}: {reason}")
 
 
@@ -162,23 +172,63 @@ class _WaitingReader(io.RawIOBase):
 def _contents(
     file: IO[bytes], name: str, on_progress: Callable[[float], None] | None
 ) -> Iterator[tuple[Any, str | None]]:
-    """(the bytes, the compression) of an open file."""
+    """(the bytes, the compression) of an open file. A regular file that
+    changes before its bytes are used up (by the body of the with-statement,
+    for a mapped file) ends in InputError, whatever else the body raised:
+    what was read is not the file."""
     try:
+        before = _version(file)
         mapped = _mapped(file)
     except OSError as error:
         raise _unreadable(name, error) from None
     if mapped is None:
         try:
-            data, compression = _read(file, name, on_progress)
+            with _refused_if_changed(file, name, before):
+                data, compression = _read(file, name, on_progress)
         except OSError as error:
             raise _unreadable(name, error) from None
         yield data, compression
         return
+    # A read past the end of a file truncated meanwhile (on any thread) finds
+    # zeros instead of ending the process, and the guard tells.
+    guard = _native.MappedInput(mapped)
     try:
-        yield mapped, None
+        with _refused_if_changed(file, name, before, guard):
+            yield mapped, None
     finally:
+        guard.close()
         with contextlib.suppress(BufferError):  # an array still views it: the collector closes it
             mapped.close()
+
+
+def _version(file: IO[bytes]) -> tuple[int, int] | None:
+    """The size and modification time of a regular file (None for others),
+    which any change to it changes."""
+    if not _is_regular_file(file):
+        return None
+    status = os.fstat(file.fileno())
+    return status.st_size, status.st_mtime_ns
+
+
+@contextlib.contextmanager
+def _refused_if_changed(
+    file: IO[bytes], name: str, before: tuple[int, int] | None, guard: _native.MappedInput | None = None
+) -> Iterator[None]:
+    """InputError, in place of whatever else the body raised, when the file
+    is no longer the version before, or the guard of its mapping found part
+    of it gone: what was read is not the file."""
+
+    def changed() -> bool:
+        return (guard is not None and guard.changed) or _version(file) != before
+
+    try:
+        yield
+    except Exception:
+        if changed():
+            raise _cannot_read(name, "it changed while it was read") from None
+        raise
+    if changed():
+        raise _cannot_read(name, "it changed while it was read")
 
 
 def _mapped(file: IO[bytes]) -> mmap.mmap | None:
@@ -201,7 +251,7 @@ def _read(file: IO[bytes], name: str, on_progress: Callable[[float], None] | Non
     compressed, into one buffer."""
     peek = getattr(file, "peek", None)
     if not callable(peek):  # no look ahead: read it all, then see
-        data = _read_all(file, name, None, None)
+        data = _read_all(file, name, None, None, text_checked=False)
         compression, opener = _decompressor(bytes(data[:_MAGIC_BYTES]))
         if opener is not None:
             data = _read_all(opener(io.BytesIO(data)), name, compression, None)
@@ -230,13 +280,24 @@ def _read_all(
     name: str,
     compression: str | None,
     report: Callable[[], None] | None,
+    *,
+    text_checked: bool = True,
 ) -> bytearray:
     """All the bytes of stream, in one buffer; compression names the format
-    that stream decompresses (for the message about bad data)."""
+    that stream decompresses (for the message about bad data). Unless
+    text_checked is False (the bytes may still be compressed), content
+    that a binary format's magic bytes do not lead is refused as soon as a
+    chunk shows it is not text."""
     buffer = bytearray()
+    checked: bool | None = None if text_checked else False  # decided by the first chunk
     try:
-        while chunk := stream.read(_READ_BYTES):
+        while chunk := _next_chunk(stream, buffer, name):
             buffer += chunk
+            first = checked is None
+            if first:
+                checked = not is_binary(chunk)
+            if checked and (first or b"\0" in chunk):  # the first chunk for a byte order mark too
+                native_read(functools.partial(_native.check_text, buffer), buffer, name)
             if report is not None:
                 report()
     except (OSError, EOFError, zlib.error, lzma.LZMAError) as error:
@@ -244,6 +305,22 @@ def _read_all(
             raise
         raise InputError(f"{name} is not a valid {compression} file ({error})") from None
     return buffer
+
+
+# What reading a chunk takes beside the buffer: the chunk, the buffer's
+# growth and the decompressor's own (address space counts them all).
+_ROOM_TO_GROW = 3 * _READ_BYTES
+
+
+def _next_chunk(stream: IO[bytes] | io.BufferedIOBase, buffer: bytearray, name: str) -> bytes:
+    """The next chunk of stream, once there is room for it beside buffer;
+    NotEnoughMemory, before the process runs out, when there is not."""
+    if buffer:  # a first chunk is read (or fails) as any other allocation
+        room, bound = _native.memory_room()
+        if room < _ROOM_TO_GROW + len(buffer) // 8:
+            figure = _native.memory_figure(len(buffer) + room)
+            raise NotEnoughMemory(f"reading {name} needs more than the {figure} this process can have ({bound})")
+    return stream.read(_READ_BYTES)
 
 
 def _is_regular_file(file: IO[bytes]) -> bool:

@@ -28,7 +28,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
-from .edge_list import Bytes, EdgeList, read_error
+from .edge_list import Bytes, EdgeList, native_read, read_error
 from .errors import InputError, input_error
 from .limits import MAX_EDGES, MAX_NODES, over_limit, thread_count
 
@@ -63,7 +63,7 @@ def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeLi
         if section.keyword == "vertices":
             if vertex_count is not None:
                 raise InputError(f"{name}, line {section.line}: a second '*Vertices' line")
-            vertex_count = _vertex_count(section, name)
+            vertex_count = _vertex_count(data, section, name)
             vertex_labels = _vertex_labels(data, section, vertex_count, name)
             continue
         if vertex_count is None:
@@ -136,7 +136,7 @@ def _line_ends(view: memoryview) -> int:
     return count
 
 
-def _vertex_count(section: _Section, name: str) -> int:
+def _vertex_count(data: Bytes, section: _Section, name: str) -> int:
     fields = section.argument.split()
     if not fields or not all(field.isascii() and field.isdigit() for field in fields[:2]):
         raise InputError(f"{name}, line {section.line}: expected '*Vertices n' with the number of vertices")
@@ -144,6 +144,7 @@ def _vertex_count(section: _Section, name: str) -> int:
     too_many = over_limit(count, "nodes")
     if too_many is not None:
         raise input_error(name, too_many)
+    native_read(lambda: _native.check_declared_nodes(count, len(data), section.line, "vertices"), data, name)
     return count
 
 

@@ -5,6 +5,7 @@ found by its extensions, read when named, and its unused values reported in
 its own words."""
 
 import contextlib
+import gzip
 import io
 import json
 import re
@@ -81,7 +82,13 @@ def test_every_input_format_goes_by_its_record(tmp_path, record):
     path.write_bytes(TRIANGLES[record.key]())
     found = read_edge_list(path)
     asked = read_edge_list(path, format=record.key)
-    for edge_list in (found, asked):
+    # Decompressed into a buffer, which is checked as text as it arrives
+    # unless the record says the format is binary.
+    packed = tmp_path / "packed.dat"
+    packed.write_bytes(gzip.compress(TRIANGLES[record.key]()))
+    unpacked = read_edge_list(packed)
+    assert record.binary == (b"\0" in TRIANGLES[record.key]())
+    for edge_list in (found, asked, unpacked):
         assert (edge_list.input_format, edge_list.format) == (record.key, record.name)
         assert (edge_list.node_count, len(edge_list.edges), edge_list.has_extra_columns) == (3, 3, True)
 
