@@ -1,11 +1,16 @@
 """zyrt.dask.detect_groups() on a local cluster of two worker processes: every
 group gets what zyrt.detect_groups() gives it in pandas."""
 
-import dask
-import dask.dataframe as dd
 import numpy as np
 import pandas as pd
 import pytest
+
+# An optional extra: `make test`'s environment has it, the wheels' test extra
+# does not.
+pytest.importorskip("distributed", reason="zyrt[dask] is not installed")
+
+import dask
+import dask.dataframe as dd
 from distributed import Client, LocalCluster
 
 import zyrt

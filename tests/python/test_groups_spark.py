@@ -6,6 +6,11 @@ import sys
 
 import pandas as pd
 import pytest
+
+# An optional extra: `make test`'s environment has it, the wheels' test extra
+# does not (pyspark is published as a source archive alone).
+pytest.importorskip("pyspark", reason="zyrt[spark] is not installed")
+
 from pyspark.sql import SparkSession
 
 import zyrt
