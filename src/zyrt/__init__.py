@@ -1,9 +1,11 @@
 """Deterministic community detection for undirected graphs.
 
 detect() takes a graph in the form you have it and returns a Partition in
-your own node labels; compare() scores two partitions of the same nodes
-against each other; read_edge_list() reads graph files (edge lists and the
-other formats the zyrt command reads) into an EdgeList that detect() takes.
+your own node labels; detect_groups() detects one graph per group of rows of
+an edge table (zyrt.dask and zyrt.spark do the same on a cluster); compare()
+scores two partitions of the same nodes against each other; read_edge_list()
+reads graph files (edge lists and the other formats the zyrt command reads)
+into an EdgeList that detect() takes.
 """
 
 from __future__ import annotations
@@ -17,6 +19,7 @@ if TYPE_CHECKING:
     from .adapters import WeightsIgnoredWarning
     from .compare import compare
     from .edge_list import EdgeList
+    from .groups import GroupResult, detect_groups
     from .karate_club import KarateClub, karate_club
     from .partition import Partition, detect
     from .reading import read_edge_list
@@ -25,12 +28,14 @@ if TYPE_CHECKING:
 
 __all__ = [
     "EdgeList",
+    "GroupResult",
     "KarateClub",
     "Partition",
     "WeightsIgnoredWarning",
     "__version__",
     "compare",
     "detect",
+    "detect_groups",
     "karate_club",
     "read_edge_list",
 ]
@@ -43,6 +48,8 @@ _HOME = {
     "karate_club": "karate_club",
     "Partition": "partition",
     "detect": "partition",
+    "detect_groups": "groups",
+    "GroupResult": "groups",
     "WeightsIgnoredWarning": "adapters",
     "compare": "compare",
     "EdgeList": "edge_list",
