@@ -2,7 +2,8 @@
 
 detect() takes a graph in the form you have it and returns a Partition in
 your own node labels; compare() scores two partitions of the same nodes
-against each other; read_edge_list() reads graph files (edge lists and the
+against each other, and modularity() any partition of a graph;
+read_edge_list() reads graph files (edge lists and the
 other formats the zyrt command reads) into an EdgeList that detect() takes.
 """
 
@@ -20,6 +21,7 @@ if TYPE_CHECKING:
     from .karate_club import KarateClub, karate_club
     from .partition import Partition, detect
     from .reading import read_edge_list
+    from .scoring import modularity
 
     __version__: str
 
@@ -32,6 +34,7 @@ __all__ = [
     "compare",
     "detect",
     "karate_club",
+    "modularity",
     "read_edge_list",
 ]
 
@@ -47,6 +50,7 @@ _HOME = {
     "compare": "compare",
     "EdgeList": "edge_list",
     "read_edge_list": "reading",
+    "modularity": "scoring",
 }
 
 
