@@ -3,8 +3,6 @@ numbers that carry over from an earlier partition, by the stated greedy
 matching, checked against a plain statement of its rules."""
 
 import json
-import subprocess
-import sys
 from collections import Counter
 
 import igraph
@@ -13,6 +11,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import zyrt
+from command_line import run_zyrt
 from zyrt.result_rows import labels_like, read_result_rows
 
 CLUB = zyrt.karate_club()
@@ -154,17 +153,6 @@ def test_numbers_leave_room_for_new_ones():
 # --- The command -----------------------------------------------------------
 
 
-def _zyrt(*arguments, cwd):
-    return subprocess.run(
-        [sys.executable, "-m", "zyrt", *map(str, arguments)],
-        capture_output=True,
-        cwd=cwd,
-        stdin=subprocess.DEVNULL,
-        check=False,
-        text=True,
-    )
-
-
 def _rows(text):
     return {node: int(community) for node, community in (line.split("\t") for line in text.splitlines())}
 
@@ -172,8 +160,8 @@ def _rows(text):
 @pytest.mark.parametrize("earlier_format", ["tsv", "csv", "json"])
 def test_command_relabels_like_its_own_earlier_rows(tmp_path, earlier_format):
     (tmp_path / "cut.txt").write_text("".join(f"{u} {v}\n" for u, v in CUT))
-    assert _zyrt("-q", "-o", f"before.{earlier_format}", cwd=tmp_path).returncode == 0  # the karate club
-    result = _zyrt("cut.txt", "--relabel-like", f"before.{earlier_format}", "--stats", "stats.json", cwd=tmp_path)
+    assert run_zyrt("-q", "-o", f"before.{earlier_format}", cwd=tmp_path).returncode == 0  # the karate club
+    result = run_zyrt("cut.txt", "--relabel-like", f"before.{earlier_format}", "--stats", "stats.json", cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     expected = zyrt.detect(CUT).relabel_like(zyrt.detect(CLUB.edges)).membership
     assert _rows(result.stdout) == {str(node): number for node, number in expected.items()}
@@ -206,7 +194,7 @@ def test_command_relabels_text_labels_that_csv_quotes(tmp_path):
         file.write("node,community\n")
         for label, number in earlier.items():
             file.write('"' + label.replace('"', '""') + f'",{number}\n')
-    result = _zyrt("graph.csv", "-o", "communities.csv", "--relabel-like", "communities.csv", cwd=tmp_path)
+    result = run_zyrt("graph.csv", "-o", "communities.csv", "--relabel-like", "communities.csv", cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     rows = read_result_rows(str(tmp_path / "communities.csv"))
     assert dict(zip(rows.nodes, rows.numbers.tolist(), strict=True)) == earlier
@@ -251,13 +239,13 @@ def test_command_refuses_rows_it_cannot_read(tmp_path, content, message):
     (tmp_path / "graph.txt").write_text("1 2\n2 3\n")
     path = tmp_path / "earlier.txt"
     path.write_bytes(content if isinstance(content, bytes) else content.encode())
-    result = _zyrt("graph.txt", "--relabel-like", "earlier.txt", cwd=tmp_path)
+    result = run_zyrt("graph.txt", "--relabel-like", "earlier.txt", cwd=tmp_path)
     assert result.returncode == 1 and result.stdout == ""
     assert result.stderr.startswith("zyrt: error: ") and message in result.stderr, result.stderr
 
 
 def test_command_refuses_a_missing_rows_file_before_the_work(tmp_path):
     (tmp_path / "graph.txt").write_text("1 2\n")
-    result = _zyrt("graph.txt", "-o", "out.tsv", "--relabel-like", "missing.tsv", cwd=tmp_path)
+    result = run_zyrt("graph.txt", "-o", "out.tsv", "--relabel-like", "missing.tsv", cwd=tmp_path)
     assert (result.returncode, result.stderr) == (1, "zyrt: error: cannot read 'missing.tsv': no such file\n")
     assert not (tmp_path / "out.tsv").exists()

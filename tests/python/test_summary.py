@@ -13,6 +13,7 @@ import pandas as pd
 import pytest
 
 import zyrt
+from command_line import run_zyrt
 from zyrt import json_chunks as json_chunks_module
 from zyrt.json_chunks import json_chunks
 
@@ -147,23 +148,12 @@ def test_json_chunks_give_json_dumps_text_with_nan_as_null(monkeypatch):
     assert text == json.dumps(plain, ensure_ascii=False)
 
 
-def _zyrt(*arguments, cwd):
-    return subprocess.run(
-        [sys.executable, "-m", "zyrt", *map(str, arguments)],
-        capture_output=True,
-        cwd=cwd,
-        stdin=subprocess.DEVNULL,
-        check=False,
-        text=True,
-    )
-
-
 def test_command_summary_table_and_stats(tmp_path):
     graph = tmp_path / "graph.txt"
     graph.write_text("".join(f"{u} {v}\n" for u, v in zyrt.karate_club().edges))
     expected = zyrt.detect(zyrt.read_edge_list(graph)).summary()
 
-    result = _zyrt(graph, "--summary", "3", "--stats", "stats.json", cwd=tmp_path)
+    result = run_zyrt(graph, "--summary", "3", "--stats", "stats.json", cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     lines = result.stderr.splitlines()
     start = lines.index("  largest      3 of 6 communities")
@@ -183,9 +173,9 @@ def test_command_summary_table_and_stats(tmp_path):
     pd.testing.assert_frame_equal(table, expected, check_dtype=False)
     assert stats["community_sizes"] == expected["size"].tolist()
 
-    plain = _zyrt(graph, cwd=tmp_path).stderr
+    plain = run_zyrt(graph, cwd=tmp_path).stderr
     assert "largest      " not in plain and plain.splitlines()[1].startswith("  communities  6")
-    as_json = json.loads(_zyrt(graph, "--summary", "json", cwd=tmp_path).stderr)
+    as_json = json.loads(run_zyrt(graph, "--summary", "json", cwd=tmp_path).stderr)
     assert as_json["community_summary"] == stats["community_summary"]
 
 
@@ -194,5 +184,5 @@ def test_command_summary_table_and_stats(tmp_path):
     [("0", "at least 1, not 0"), ("-2", "at least 1, not -2"), ("table", "expected text, json or a number")],
 )
 def test_command_summary_refuses_other_values(tmp_path, value, message):
-    result = _zyrt("--summary", value, cwd=tmp_path)
+    result = run_zyrt("--summary", value, cwd=tmp_path)
     assert result.returncode == 2 and message in result.stderr and result.stdout == ""
