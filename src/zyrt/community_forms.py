@@ -25,7 +25,9 @@ from .metrics import Labelling
 from .node_matching import Nodes, first_repeated
 from .partition import Partition
 
-Communities = Partition[Any] | Mapping[Any, Hashable] | Iterable[Collection[Any]] | Sequence[Hashable] | npt.NDArray[Any]
+Communities = (
+    Partition[Any] | Mapping[Any, Hashable] | Iterable[Collection[Any]] | Sequence[Hashable] | npt.NDArray[Any]
+)
 
 _FORMS = (
     "a Partition, a mapping from node to community, a collection of node sets, igraph's VertexClustering "

@@ -16,7 +16,6 @@ own numbers. Numbers of earlier communities that nothing matched are not used.
 
 from __future__ import annotations
 
-import dataclasses
 from dataclasses import dataclass
 from typing import Any
 
@@ -33,8 +32,8 @@ class Relabelling:
 
     number: npt.NDArray[np.int64]
     matched: int  # communities that took an earlier number
-    nodes_in_both: int = 0  # nodes of both partitions
-    nodes_kept: int = 0  # of those, the nodes whose number is the same in both
+    nodes_in_both: int  # nodes of both partitions
+    nodes_kept: int  # of those, the nodes whose number is the same in both
 
 
 def relabel_after(
@@ -52,64 +51,60 @@ def relabel_after(
     other_earlier_numbers are those of earlier nodes left out of
     earlier_nodes as none of nodes can match them: they count towards the
     earlier communities' sizes, and new numbers stay above them too."""
+    community = np.asarray(community, dtype=np.int64)
+    every_number = np.asarray(earlier_numbers, dtype=np.int64)
+    if other_earlier_numbers is not None:
+        every_number = np.concatenate((every_number, np.asarray(other_earlier_numbers, dtype=np.int64)))
+    numbers, of_node, earlier_sizes = np.unique(every_number, return_inverse=True, return_counts=True)
     positions = positions_among(nodes, earlier_nodes)
     found = positions >= 0
-    earlier = np.full(len(positions), -1, dtype=np.int64)
-    earlier[found] = earlier_numbers[positions[found]]
-    every_number = (
-        earlier_numbers if other_earlier_numbers is None else np.concatenate((earlier_numbers, other_earlier_numbers))
-    )
-    result = relabelling(community, community_count, earlier, every_number)
-    kept = int(np.count_nonzero(result.number[np.asarray(community)[found]] == earlier[found]))
-    return dataclasses.replace(result, nodes_in_both=int(np.count_nonzero(found)), nodes_kept=kept)
+    earlier = np.full(len(positions), -1, dtype=np.int64)  # earlier[i]: the place of its number in numbers
+    earlier[found] = of_node.reshape(-1)[positions[found]]
+    number = _greedy_numbers(community, community_count, earlier, numbers, earlier_sizes)
+    kept = int(np.count_nonzero(number[community[found]] == numbers[earlier[found]]))
+    matched = int(np.count_nonzero(number <= (numbers[-1] if numbers.size else -1)))
+    return Relabelling(number, matched, int(np.count_nonzero(found)), kept)
 
 
-def relabelling(
-    community: npt.NDArray[np.integer[Any]],
+def _greedy_numbers(
+    community: npt.NDArray[np.int64],
     community_count: int,
-    earlier: npt.NDArray[np.integer[Any]],
-    earlier_numbers: npt.NDArray[np.integer[Any]],
-) -> Relabelling:
-    """New numbers for the communities 0 .. community_count - 1 of a
-    partition. community[i] is node i's community, earlier[i] its number in
-    the earlier partition or -1 where that did not have the node;
-    earlier_numbers holds the earlier partition's number of each of its nodes
-    (those of nodes gone since included): they set the earlier communities'
-    sizes and the first new number."""
-    earlier_numbers = np.asarray(earlier_numbers, dtype=np.int64)
-    community = np.asarray(community, dtype=np.int64)
-    earlier = np.asarray(earlier, dtype=np.int64)
-    known, earlier_sizes = np.unique(earlier_numbers, return_counts=True)
+    earlier: npt.NDArray[np.int64],
+    numbers: npt.NDArray[np.int64],
+    earlier_sizes: npt.NDArray[np.int64],
+) -> npt.NDArray[np.int64]:
+    """The number of each community 0 .. community_count - 1 by the rules
+    above. community[i] is node i's community, earlier[i] the place of its
+    earlier community in numbers (the earlier numbers, in increasing order,
+    of earlier_sizes nodes each), or -1 for a node the earlier partition
+    did not have."""
     sizes = np.bincount(community, minlength=community_count)
-
     both = earlier >= 0
-    new_side, old_side = community[both], np.searchsorted(known, earlier[both])
-    pairs = np.lexsort((old_side, new_side))
-    new_side, old_side = new_side[pairs], old_side[pairs]
-    changes = (new_side[1:] != new_side[:-1]) | (old_side[1:] != old_side[:-1])
-    starts = np.flatnonzero(np.concatenate(([new_side.size > 0], changes)))
-    shared = np.diff(np.append(starts, new_side.size))
-    new_side, old_side = new_side[starts], old_side[starts]
+    # Each pair (community, earlier community) that shares nodes, once, with
+    # the number of nodes it shares.
+    pair, shared = np.unique(community[both] * max(numbers.size, 1) + earlier[both], return_counts=True)
+    new_side, old_side = np.divmod(pair, max(numbers.size, 1))
     together = sizes[new_side] + earlier_sizes[old_side]
     order = np.lexsort((old_side, new_side, together, -shared))
 
     # One pass in that order, over Python lists: a pair at a time, as each
     # match decides which later pairs are free.
-    taken_by = [-1] * community_count  # taken_by[c]: the place in known of c's earlier community
-    earlier_taken = [False] * known.size
+    match = [-1] * community_count  # match[c]: the place in numbers of c's earlier community
+    earlier_taken = [False] * numbers.size
+    matches_possible = min(community_count, numbers.size)
     matched = 0
     for new, old in zip(new_side[order].tolist(), old_side[order].tolist(), strict=True):
-        if taken_by[new] < 0 and not earlier_taken[old]:
-            taken_by[new] = old
+        if match[new] < 0 and not earlier_taken[old]:
+            match[new] = old
             earlier_taken[old] = True
             matched += 1
-            if matched == min(community_count, known.size):
+            if matched == matches_possible:
                 break
-    match = np.array(taken_by, dtype=np.int64).reshape(community_count)
-    number = np.where(match >= 0, known[np.maximum(match, 0)] if known.size else -1, -1)
+    place = np.array(match, dtype=np.int64).reshape(community_count)
+    number = np.where(place >= 0, numbers[np.maximum(place, 0)] if numbers.size else -1, -1)
     unmatched = np.flatnonzero(number < 0)
-    first_new = int(known[-1]) + 1 if known.size else 0
+    first_new = int(numbers[-1]) + 1 if numbers.size else 0
     if unmatched.size and first_new > INT64_MAX - unmatched.size:
         raise ValueError("the earlier community numbers leave no room for new ones below 2**63")
     number[unmatched] = first_new + np.arange(unmatched.size, dtype=np.int64)
-    return Relabelling(number, matched)
+    return number
