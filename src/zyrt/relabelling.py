@@ -51,7 +51,7 @@ def relabel_after(
     other_earlier_numbers are those of earlier nodes left out of
     earlier_nodes as none of nodes can match them: they count towards the
     earlier communities' sizes, and new numbers stay above them too."""
-    community = np.asarray(community, dtype=np.int64)
+    ids: npt.NDArray[np.int64] = np.asarray(community, dtype=np.int64)
     every_number = np.asarray(earlier_numbers, dtype=np.int64)
     if other_earlier_numbers is not None:
         every_number = np.concatenate((every_number, np.asarray(other_earlier_numbers, dtype=np.int64)))
@@ -60,8 +60,8 @@ def relabel_after(
     found = positions >= 0
     earlier = np.full(len(positions), -1, dtype=np.int64)  # earlier[i]: the place of its number in numbers
     earlier[found] = of_node.reshape(-1)[positions[found]]
-    number = _greedy_numbers(community, community_count, earlier, numbers, earlier_sizes)
-    kept = int(np.count_nonzero(number[community[found]] == numbers[earlier[found]]))
+    number = _greedy_numbers(ids, community_count, earlier, numbers, earlier_sizes)
+    kept = int(np.count_nonzero(number[ids[found]] == numbers[earlier[found]]))
     matched = int(np.count_nonzero(number <= (numbers[-1] if numbers.size else -1)))
     return Relabelling(number, matched, int(np.count_nonzero(found)), kept)
 
