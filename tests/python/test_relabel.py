@@ -209,8 +209,22 @@ def test_rows_of_every_format_read_back(tmp_path):
     tsv = _written(tmp_path, "crlf.tsv", "a b\t2\r\n\n7\t0\r\n")
     rows = read_result_rows(str(tsv))
     assert rows.nodes == ["a b", "7"] and rows.numbers.tolist() == [2, 0]
-    nodes, kept = labels_like(["7", "x", "-3", 4, str(2**64)], integer_labels=True)
-    assert nodes.tolist() == [7, -3, 4] and kept.tolist() == [0, 2, 3]
+    split = _written(tmp_path, "split.json", '[\n{"node": "a",\n "community": 3},\n{"node": 5, "community": 0}\n]\n')
+    assert read_result_rows(str(split)).numbers.tolist() == [3, 0]
+
+
+@pytest.mark.parametrize(
+    ("nodes", "labels", "rows"),
+    [
+        (["7", "-3", "007", 4], [7, -3, 7, 4], [0, 1, 2, 3]),  # all at once
+        (["7", "x", "-3", 4, str(2**64), "--4", "1-2", "-", " 5"], [7, -3, 4], [0, 2, 3]),  # one at a time
+        (["1", str(2**63)], [1], [0]),
+    ],
+)
+def test_rows_nodes_as_integer_labels(nodes, labels, rows):
+    found, kept = labels_like(nodes, integer_labels=True)
+    assert (found.tolist(), kept.tolist()) == (labels, rows)
+    assert labels_like(nodes, integer_labels=False)[0] == [str(node) for node in nodes]
 
 
 def _written(folder, name, text):
@@ -231,6 +245,10 @@ def _written(folder, name, text):
         ('[{"node": 1, "group": 0}]', 'expected {"node": ..., "community": ...}'),
         ('[{"node": [1], "community": 0}]', "a node label must be text or an integer, not [1]"),
         ('[{"node": 1, "community": 0}] x', "more after the closing ']'"),
+        ('[\n  {"node": 1, "community": -4}\n]\n', "a community number must be a whole number from 0: -4"),
+        ('[\n  {"node": 1, "community": true}\n]\n', "a community number must be a whole number from 0: True"),
+        ("1\t0\n\n2\t00\n3\t1e3\n", "'earlier.txt', line 4: a community number must be a whole number from 0: '1e3'"),
+        (f"1\t{2**63}\n", "a community number must be a whole number from 0"),
         ('[{"node": 1, "community": 0', "not JSON"),
         (b"\xff\xfe1\t0\n", "'earlier.txt': byte 0 is not UTF-8 text"),
     ],
