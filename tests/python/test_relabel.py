@@ -186,18 +186,19 @@ def test_command_relabels_text_labels_that_csv_quotes(tmp_path):
     labels = ["a,b", 'say "hi"', " padded ", "#tag", "line\u2028sep", "plain"]
     edges = [(labels[0], labels[1]), (labels[1], labels[2]), (labels[2], labels[0])]
     edges += [(labels[3], labels[4]), (labels[4], labels[5]), (labels[5], labels[3])]
-    (tmp_path / "graph.csv").write_text(
-        "".join(f'"{u.replace('"', '""')}","{v.replace('"', '""')}"\n' for u, v in edges)
-    )
+    (tmp_path / "graph.csv").write_text("".join(f"{_quoted(u)},{_quoted(v)}\n" for u, v in edges))
     earlier = {label: 7 if position < 3 else 3 for position, label in enumerate(labels)}
     with open(tmp_path / "communities.csv", "w", newline="") as file:
-        file.write("node,community\n")
-        for label, number in earlier.items():
-            file.write('"' + label.replace('"', '""') + f'",{number}\n')
+        file.write("node,community\n" + "".join(f"{_quoted(label)},{number}\n" for label, number in earlier.items()))
     result = run_zyrt("graph.csv", "-o", "communities.csv", "--relabel-like", "communities.csv", cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     rows = read_result_rows(str(tmp_path / "communities.csv"))
     assert dict(zip(rows.nodes, rows.numbers.tolist(), strict=True)) == earlier
+
+
+def _quoted(label):
+    """A CSV field that holds label, whatever it holds."""
+    return '"' + label.replace('"', '""') + '"'
 
 
 def test_rows_of_every_format_read_back(tmp_path):
