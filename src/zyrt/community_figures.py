@@ -114,10 +114,10 @@ def community_figures(sizes: npt.NDArray[np.integer[Any]], counts: CommunityCoun
     degree = counts.degree[present]
     cut = degree - 2 * inside
     pairs = size * (size - 1) // 2
-    with np.errstate(divide="ignore", invalid="ignore"):
-        density = np.where(pairs > 0, inside / np.maximum(pairs, 1), math.nan)
-        smaller_volume = np.minimum(degree, 2 * counts.edge_count - degree)
-        conductance = np.where(smaller_volume > 0, cut / np.maximum(smaller_volume, 1), math.nan)
+    # Divided by at least 1, then NaN put where the divisor was 0.
+    density = np.where(pairs > 0, inside / np.maximum(pairs, 1), math.nan)
+    smaller_volume = np.minimum(degree, 2 * counts.edge_count - degree)
+    conductance = np.where(smaller_volume > 0, cut / np.maximum(smaller_volume, 1), math.nan)
     return CommunityFigures(
         community=present.astype(np.int64),
         size=size,
