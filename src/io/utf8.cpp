@@ -1,5 +1,7 @@
 #include "utf8.hpp"
 
+#include <cstddef>
+
 namespace zyrt::io {
 
 namespace {

@@ -1,10 +1,11 @@
 # Types of the package's native module.
 
-from collections.abc import Buffer, Callable
+from collections.abc import Callable
 from typing import Any, Protocol
 
 import numpy as np
 import numpy.typing as npt
+from typing_extensions import Buffer  # collections.abc's from 3.12 on
 
 class Model:
     def __init__(

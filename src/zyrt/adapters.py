@@ -13,6 +13,7 @@ from collections.abc import Hashable, Iterable, Mapping
 from itertools import chain
 from operator import itemgetter
 from pathlib import Path
+from types import FrameType
 from typing import Any
 
 import numpy as np
@@ -89,11 +90,22 @@ def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | N
 
 def _warn_ignored(what: str) -> None:
     """The warning names the caller's line, outside this package."""
-    warnings.warn(
-        f"{what}: {_UNWEIGHTED}",
-        WeightsIgnoredWarning,
-        skip_file_prefixes=(_PACKAGE_FOLDER,),
-    )
+    message = f"{what}: {_UNWEIGHTED}"
+    if sys.version_info >= (3, 12):
+        warnings.warn(message, WeightsIgnoredWarning, skip_file_prefixes=(_PACKAGE_FOLDER,))
+    else:
+        warnings.warn(message, WeightsIgnoredWarning, stacklevel=_first_level_outside_package())
+
+
+def _first_level_outside_package() -> int:
+    """The stacklevel that names the first frame outside this package, for a
+    warnings.warn in the caller (what skip_file_prefixes does from 3.12 on)."""
+    level = 1
+    frame: FrameType | None = sys._getframe(1)
+    while frame is not None and frame.f_code.co_filename.startswith(_PACKAGE_FOLDER):
+        frame = frame.f_back
+        level += 1
+    return level
 
 
 def _table_kind(graph: object) -> str | None:
@@ -290,13 +302,14 @@ def edge_array(array: npt.NDArray[Any]) -> tuple[npt.NDArray[Any], int]:
     """The (m, 2) array of endpoint labels in an edge array, and how many
     columns the array has; ValueError, saying what to pass instead, for an
     array that is no list of edges."""
-    if np.ma.isMaskedArray(array):
-        if np.ma.getmaskarray(array).any():
+    # The array's own mask and data: numpy.ma's functions are typed only from numpy 2.3 on.
+    if isinstance(array, np.ma.MaskedArray):
+        if np.any(array.mask):
             raise ValueError(
                 "the masked array has masked entries, which cannot be endpoints: "
                 "pass np.ma.compress_rows(array) to leave out the edges that hold them"
             )
-        array = np.ma.getdata(array)
+        array = array.data
     array = np.asarray(array)  # np.matrix and other subclasses index differently
     shape = array.shape
     if array.ndim != 2 or shape[1] < 2:

@@ -33,10 +33,11 @@ _EXIT_INTERRUPTED = 130
 
 # Made in advance: with memory exhausted, making the message could fail too.
 _OUT_OF_MEMORY = b"zyrt: error: out of memory\n"
-# Importing numpy maps close to 70 MB (with one OpenBLAS thread). Where that
-# much address space cannot be had, the import fails, at worst inside OpenBLAS,
-# which prints its own message and ends the process.
-_NUMPY_ADDRESS_SPACE = 72 << 20
+# Importing numpy maps up to about 85 MB (with one OpenBLAS thread: 75 MB for
+# numpy 2.5, 83 MB for 2.2, the last for Python 3.10). Where that much address
+# space cannot be had, the import fails, at worst inside OpenBLAS, which prints
+# its own message and ends the process, or never returns.
+_NUMPY_ADDRESS_SPACE = 88 << 20
 # What an ImportError says when a library could not be mapped for want of memory.
 _NO_MEMORY_TO_LOAD = ("failed to map segment", "Cannot allocate memory")
 

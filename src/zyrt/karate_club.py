@@ -83,4 +83,4 @@ def agreement_with_factions(members: Sequence[int], community: Sequence[int]) ->
 
 
 def _data(file_name: str) -> bytes:
-    return resources.files("zyrt").joinpath("data", file_name).read_bytes()
+    return resources.files("zyrt").joinpath("data").joinpath(file_name).read_bytes()

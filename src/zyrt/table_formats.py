@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import io
 import math
+from collections.abc import Callable
 from importlib import import_module
 from typing import Any
 
@@ -21,6 +22,13 @@ from .errors import InputError
 from .labels import IndexedEdges, index_label_array
 
 _NPY_PREFIX_BYTES = 12  # the magic, the version, and the header's length
+
+# numpy.lib.format's readers, with the types that numpy's own stubs give them
+# from numpy 2.3 on.
+_Header = tuple[tuple[int, ...], bool, np.dtype[Any]]
+_read_magic: Callable[[io.BytesIO], tuple[int, int]] = np.lib.format.read_magic
+_read_header_1_0: Callable[[io.BytesIO], _Header] = np.lib.format.read_array_header_1_0
+_read_header_2_0: Callable[[io.BytesIO], _Header] = np.lib.format.read_array_header_2_0
 
 
 def parse_npy(data: Bytes, name: str) -> EdgeList:
@@ -40,14 +48,13 @@ def parse_npy(data: Bytes, name: str) -> EdgeList:
 def _npy_array(data: Bytes, name: str) -> npt.NDArray[Any]:
     """The array in an .npy file, viewed in place."""
     view = memoryview(data)
-    form = np.lib.format
     try:
-        major, _ = form.read_magic(io.BytesIO(bytes(view[:_NPY_PREFIX_BYTES])))
+        major, _ = _read_magic(io.BytesIO(bytes(view[:_NPY_PREFIX_BYTES])))
         length_bytes = 2 if major == 1 else 4
         offset = 8 + length_bytes + int.from_bytes(view[8 : 8 + length_bytes], "little")
         header = io.BytesIO(bytes(view[:offset]))
-        form.read_magic(header)
-        read_header = form.read_array_header_1_0 if major == 1 else form.read_array_header_2_0
+        _read_magic(header)
+        read_header = _read_header_1_0 if major == 1 else _read_header_2_0
         shape, fortran_order, dtype = read_header(header)
     except (ValueError, EOFError) as error:
         raise InputError(f"{name} is not a valid NumPy file: {error}") from None

@@ -12,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-import _zyrt_core
+import core_or_reference
 from zyrt import command as command_module
 from zyrt.progress import Progress
 
@@ -64,7 +64,7 @@ def test_rows_equal_the_detector_on_the_same_ids(tmp_path):
     path.write_text("".join(f"{u} {v}\n" for u, v in edges))
     labels = list(dict.fromkeys(label for edge in edges for label in edge))
     ids = {label: position for position, label in enumerate(labels)}
-    expected = _zyrt_core.ZYRT_Core(len(labels), [(ids[u], ids[v]) for u, v in edges]).fit_predict(max_iter=3)
+    expected = core_or_reference.fit_predict(len(labels), [(ids[u], ids[v]) for u, v in edges], max_iter=3)
     result = zyrt(path, "--max-iter", 3)
     assert rows(result.stdout) == [(str(labels[node]), str(community)) for node, community in expected.items()]
 

@@ -19,7 +19,7 @@ import scipy.sparse
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-import _zyrt_core
+import core_or_reference
 import zyrt
 
 # Two dense groups with a bridge, a repeated pair and a self-loop, so that
@@ -47,7 +47,7 @@ def check(partition, labels, id_edges, max_iter=50):
     """The native module's answer for these ids, in labels: the same
     membership in the same order; communities, sizes, and labels in the
     order of the ids, agree with it."""
-    result = _zyrt_core.ZYRT_Core(len(labels), id_edges).fit_predict(max_iter)
+    result = core_or_reference.fit_predict(len(labels), id_edges, max_iter)
     assert list(partition.membership.items()) == [(labels[node], c) for node, c in result.items()]
     communities = [set() for _ in range(len(set(result.values())))]
     for node, community in result.items():

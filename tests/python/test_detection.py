@@ -5,8 +5,10 @@ import threading
 
 import pytest
 
-from _zyrt_core import ZYRT_Core
+from core_or_reference import import_core
 from graph_shapes import TWO_TRIANGLES, ring_of_cliques
+
+ZYRT_Core = import_core().ZYRT_Core
 
 STAR = [(0, 1), (0, 2), (0, 3)]
 TRIANGLE_AND_PENDANT = [(0, 1), (0, 2), (0, 3), (1, 2)]

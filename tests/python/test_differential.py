@@ -8,14 +8,18 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-import _zyrt_core
 import reference_detection as reference
+from core_or_reference import import_core, needs_core
+
+# Each test skipped rather than the module: the native module's tests take
+# their graphs from here.
+pytestmark = needs_core
 
 MAX_ITERS = (0, 1, 2, 3, 50, -1, -(2**31))
 
 
 def assert_agrees(n, edges, max_iters=MAX_ITERS):
-    core = _zyrt_core.ZYRT_Core(n, edges)
+    core = import_core().ZYRT_Core(n, edges)
     model = reference.GraphModel(n, edges)
     for max_iter in max_iters:
         actual = list(core.fit_predict(max_iter).items())

@@ -11,9 +11,11 @@ import textwrap
 
 import pytest
 
-import _zyrt_core
-from _zyrt_core import ZYRT_Core
+from core_or_reference import import_core
 from graph_shapes import TWO_TRIANGLES
+
+_zyrt_core = import_core()
+ZYRT_Core = _zyrt_core.ZYRT_Core
 
 TWO_TRIANGLES_RESULT = {5: 1, 4: 1, 3: 1, 2: 0, 1: 0, 0: 0}
 

@@ -9,7 +9,7 @@ import io
 import numpy as np
 import pytest
 
-from _zyrt_core import ZYRT_Core
+from core_or_reference import HAS_CORE
 from zyrt import _native
 
 EDGES = np.array([[0, 1], [1, 2], [2, 0]], dtype=np.int32)
@@ -28,14 +28,20 @@ MEMBERS = {
         "tolist": lambda labels: labels.tolist(),
         "first_unfit_for_tsv": lambda labels: labels.first_unfit_for_tsv(),
     },
-    ZYRT_Core: {"fit_predict": lambda core: core.fit_predict()},
 }
 # How to build each, and a second, different set of arguments.
 BUILT = {
     _native.Model: ((3, EDGES), (5, EDGES[:1])),
     _native.TextLabels: ((["a", "b"],), (["c"],)),
-    ZYRT_Core: ((3, EDGES.tolist()), (5, [(0, 1)])),
 }
+# _zyrt_core's class, under the one version it is built for.
+CORE_CLASSES = set()
+if HAS_CORE:
+    from _zyrt_core import ZYRT_Core
+
+    MEMBERS[ZYRT_Core] = {"fit_predict": lambda core: core.fit_predict()}
+    BUILT[ZYRT_Core] = ((3, EDGES.tolist()), (5, [(0, 1)]))
+    CORE_CLASSES.add(ZYRT_Core)
 
 
 def members(cls):
@@ -44,7 +50,7 @@ def members(cls):
 
 def test_every_class_and_member_is_listed_here():
     classes = {value for value in vars(_native).values() if isinstance(value, type)} - {_native.ReadError}
-    assert classes == set(MEMBERS) - {ZYRT_Core}
+    assert classes == set(MEMBERS) - CORE_CLASSES
     for cls, calls in MEMBERS.items():
         assert set(calls) == members(cls), cls
 

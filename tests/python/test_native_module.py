@@ -1,15 +1,16 @@
-"""zyrt._native against _zyrt_core: for every input the package's module
-gives the same items in the same order (its node order is the dict's key
-order, its community array the dict's values), on any number of threads, and
-it takes its id arrays in every integer form without a Python object per
-edge."""
+"""zyrt._native against _zyrt_core (the Python reference where the package
+has no _zyrt_core): for every input the package's module gives the same items
+in the same order (its node order is the dict's key order, its community
+array the dict's values), on any number of threads, and it takes its id
+arrays in every integer form without a Python object per edge."""
 
 import random
 
 import numpy as np
 import pytest
 
-import _zyrt_core
+import core_or_reference
+from core_or_reference import import_core, needs_core
 from test_differential import FAMILIES, MAX_ITERS, variants
 from zyrt import _native
 
@@ -21,8 +22,7 @@ def items(order, community):
 
 
 def assert_same_as_core(n, edges, threads=THREADS, max_iters=MAX_ITERS):
-    core = _zyrt_core.ZYRT_Core(n, edges)
-    expected = {max_iter: list(core.fit_predict(max_iter).items()) for max_iter in max_iters}
+    expected = {max_iter: list(core_or_reference.fit_predict(n, edges, max_iter).items()) for max_iter in max_iters}
     array = np.array(edges, dtype=np.int32).reshape(-1, 2)
     for built_on in threads:
         model = _native.Model(n, array, threads=built_on)
@@ -90,11 +90,12 @@ def hubs_and_components(rng):
     return 40_000, np.array(edges)
 
 
+@needs_core  # the Python reference would take minutes on these graphs
 @pytest.mark.parametrize("make", [planted_multigraph, grid_among_isolated, hubs_and_components])
 def test_shared_work_gives_the_core_modules_items(make):
     n, edges = make(np.random.default_rng(7))
     edges = edges.astype(np.int32)
-    core = _zyrt_core.ZYRT_Core(n, edges.tolist())
+    core = import_core().ZYRT_Core(n, edges.tolist())
     for max_iter in (1, 50):
         expected = list(core.fit_predict(max_iter).items())
         for threads in THREADS:
@@ -147,7 +148,7 @@ EDGES = [(0, 1), (0, 2), (1, 2), (3, 4), (3, 5), (4, 5), (2, 3), (5, 5), (0, 1)]
     ],
 )
 def test_every_integer_form_gives_the_same_result(make):
-    expected = list(_zyrt_core.ZYRT_Core(6, EDGES).fit_predict().items())
+    expected = list(core_or_reference.fit_predict(6, EDGES).items())
     order, community = _native.Model(6, *make(np.array(EDGES))).detect(50)
     assert items(order, community) == expected
 

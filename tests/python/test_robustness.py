@@ -12,8 +12,10 @@ import weakref
 import pytest
 
 import child_interpreter
-from _zyrt_core import ZYRT_Core
+from core_or_reference import import_core
 from graph_shapes import TWO_TRIANGLES, ring_of_cliques
+
+ZYRT_Core = import_core().ZYRT_Core
 
 TWO_TRIANGLES_ITEMS = [(5, 1), (4, 1), (3, 1), (2, 0), (1, 0), (0, 0)]
 MISMATCH = "incompatible constructor arguments"

@@ -6,6 +6,7 @@ import csv
 import io
 import json
 import os
+import sys
 
 import numpy as np
 import pytest
@@ -30,7 +31,10 @@ def json_rows(nodes, communities):
     return ("[\n" + ",\n".join("  " + row for row in rows) + ("\n]\n" if rows else "]\n")).encode()
 
 
-_labels = st.lists(st.text(min_size=1, max_size=12), min_size=1, max_size=20, unique=True)
+_label = st.text(min_size=1, max_size=12)
+if sys.version_info < (3, 11):  # where Python's csv reader refuses NUL
+    _label = _label.filter(lambda text: "\x00" not in text)
+_labels = st.lists(_label, min_size=1, max_size=20, unique=True)
 
 
 @settings(max_examples=200, deadline=None)

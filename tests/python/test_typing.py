@@ -9,10 +9,9 @@ from pathlib import Path
 
 import pytest
 
-import _zyrt_core
+from core_or_reference import HAS_CORE, import_core, needs_core
 
 HERE = Path(__file__).parent
-STUB = Path(sys.modules["_zyrt_core"].__file__).parent / "_zyrt_core-stubs" / "__init__.pyi"
 
 
 def run_mypy(*arguments, cwd):
@@ -24,19 +23,20 @@ def run_mypy(*arguments, cwd):
     )
 
 
-def test_stub_is_installed_where_type_checkers_look(tmp_path):
-    """mypy finds it as a stub package, and stubtest finds nothing missing or extra."""
-    assert STUB.is_file()
+def core_stub():
+    return Path(import_core().__file__).parent / "_zyrt_core-stubs" / "__init__.pyi"
+
+
+def test_stubs_are_installed_where_type_checkers_look(tmp_path):
+    """mypy finds _zyrt_core's as a stub package, and stubtest finds nothing
+    missing or extra in the stubs of the modules there are."""
+    if HAS_CORE:
+        assert core_stub().is_file()
+        modules = ["_zyrt_core", "zyrt"]
+    else:  # the allowlist names _zyrt_core's class as well
+        modules = ["zyrt", "--ignore-unused-allowlist"]
     result = subprocess.run(
-        [
-            sys.executable,
-            "-m",
-            "mypy.stubtest",
-            "_zyrt_core",
-            "zyrt",
-            "--allowlist",
-            HERE / "stubtest_allowlist.txt",
-        ],
+        [sys.executable, "-m", "mypy.stubtest", *modules, "--allowlist", HERE / "stubtest_allowlist.txt"],
         capture_output=True,
         text=True,
         cwd=tmp_path,
@@ -64,13 +64,14 @@ def _plain(node):
     return re.sub(r"\b(typing|collections\.abc|_zyrt_core)\.", "", ast.unparse(node))
 
 
+@needs_core
 @pytest.mark.parametrize("name", ["__init__", "fit_predict"])
 def test_stub_signatures_match_the_bindings_own(name):
     """pybind11 writes each method's signature as the first line of its
     docstring; stubtest cannot read those, so they are compared here."""
-    docstring_line = getattr(_zyrt_core.ZYRT_Core, name).__doc__.splitlines()[0]
+    docstring_line = getattr(import_core().ZYRT_Core, name).__doc__.splitlines()[0]
     from_binding = ast.parse(f"def {docstring_line}: ...").body[0]
-    stub_class = next(node for node in ast.parse(STUB.read_text()).body if isinstance(node, ast.ClassDef))
+    stub_class = next(node for node in ast.parse(core_stub().read_text()).body if isinstance(node, ast.ClassDef))
     from_stub = next(node for node in stub_class.body if isinstance(node, ast.FunctionDef) and node.name == name)
     assert _signature(from_stub) == _signature(from_binding)
 
@@ -78,12 +79,10 @@ def test_stub_signatures_match_the_bindings_own(name):
 def test_package_and_its_use_type_check_strictly(tmp_path):
     sample = tmp_path / "sample.py"
     sample.write_text(
-        "import _zyrt_core\n"
         "import zyrt\n"
         "from zyrt.metrics import adjusted_rand_index\n"
         "partition = zyrt.detect([('a', 'b'), ('b', 'c')], max_iter=10)\n"
         "reveal_type(partition.membership)\n"
-        "reveal_type(_zyrt_core.ZYRT_Core(3, [(0, 1)]).fit_predict())\n"
         "largest: int = max(partition.sizes)\n"
         "score: float = partition.modularity + adjusted_rand_index([1, 2], [3, 4])\n"
         "club: zyrt.KarateClub = zyrt.karate_club()\n"
@@ -101,16 +100,24 @@ def test_package_and_its_use_type_check_strictly(tmp_path):
     result = run_mypy(sample, cwd=tmp_path)
     assert result.returncode == 0, result.stdout
     revealed = result.stdout.replace("builtins.", "")  # older mypy names the module
-    assert 'sample.py:5: note: Revealed type is "dict[str, int]"' in revealed
-    assert 'sample.py:6: note: Revealed type is "dict[int, int]"' in revealed
-    assert 'sample.py:10: note: Revealed type is "numpy.ndarray[' in revealed
+    assert 'sample.py:4: note: Revealed type is "dict[str, int]"' in revealed
+    assert 'sample.py:8: note: Revealed type is "numpy.ndarray[' in revealed
+    assert 'sample.py:9: note: Revealed type is "set[str]"' in revealed
     assert 'sample.py:11: note: Revealed type is "set[str]"' in revealed
-    assert 'sample.py:13: note: Revealed type is "set[str]"' in revealed
 
     wrong = tmp_path / "wrong.py"
-    wrong.write_text(
-        "import _zyrt_core\nimport zyrt\n_zyrt_core.ZYRT_Core(3, [(0, 1)]).fit_predict(max_iter='x')\n"
-        "zyrt.compare({1: 2}, {1: 2}, method='rand')\n"
-    )
-    mistakes = run_mypy(wrong, cwd=tmp_path).stdout
-    assert 'Argument "max_iter"' in mistakes and 'Argument "method"' in mistakes
+    wrong.write_text("import zyrt\nzyrt.compare({1: 2}, {1: 2}, method='rand')\n")
+    assert 'Argument "method"' in run_mypy(wrong, cwd=tmp_path).stdout
+
+
+@needs_core
+def test_core_module_use_type_checks_strictly(tmp_path):
+    sample = tmp_path / "sample.py"
+    sample.write_text("import _zyrt_core\nreveal_type(_zyrt_core.ZYRT_Core(3, [(0, 1)]).fit_predict())\n")
+    result = run_mypy(sample, cwd=tmp_path)
+    assert result.returncode == 0, result.stdout
+    assert 'sample.py:2: note: Revealed type is "dict[int, int]"' in result.stdout.replace("builtins.", "")
+
+    wrong = tmp_path / "wrong.py"
+    wrong.write_text("import _zyrt_core\n_zyrt_core.ZYRT_Core(3, [(0, 1)]).fit_predict(max_iter='x')\n")
+    assert 'Argument "max_iter"' in run_mypy(wrong, cwd=tmp_path).stdout
