@@ -8,7 +8,7 @@ import warnings
 from collections.abc import Hashable, Iterable, Iterator
 from functools import cached_property
 from importlib import import_module
-from typing import Any, Generic, TypeVar, overload
+from typing import TYPE_CHECKING, Any, Generic, TypeVar, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -22,7 +22,16 @@ from .native_detector import assign, community_count, community_sizes
 from .node_matching import NodesDiffer, positions_in
 from .relabelling import relabel_after
 
+# The classes of the conversions' results, for type checkers and readers alone.
+# Neither library ships type information: to mypy they are Any (and they may
+# not be installed at all); checkers that read their sources see the classes.
+if TYPE_CHECKING:
+    import igraph  # type: ignore[import-untyped, import-not-found, unused-ignore]
+    import networkit  # type: ignore[import-untyped, import-not-found, unused-ignore]
+
 Label = TypeVar("Label", bound=Hashable)
+# to_networkx returns the graph it is given, of its own class.
+Graph = TypeVar("Graph")
 
 # The nodes behind ids 0 .. n-1: an integer array for integer labels, kept as
 # an array so that no Python object is made for a node until one is asked for.
@@ -243,29 +252,33 @@ class Partition(Generic[Label]):
         nodes = self._nodes if isinstance(self._nodes, np.ndarray) else pandas.Series(self._nodes, dtype=object)
         return pandas.DataFrame({"node": nodes, "community": self._labels.copy()})
 
-    def to_networkx(self, graph: Any, attribute: str = "community") -> Any:
+    def to_networkx(self, graph: Graph, attribute: str = "community") -> Graph:
         """Sets each node's community number as the node attribute of that
         name on a networkx graph with the same nodes, and returns that graph
         (the same object, of its own class)."""
-        graph_nodes = list(graph)
+        networkx_graph: Any = graph
+        graph_nodes = list(networkx_graph)
         for node, community in zip(graph_nodes, self._communities_of(graph_nodes, "graph"), strict=True):
-            graph.nodes[node][attribute] = community
+            networkx_graph.nodes[node][attribute] = community
         return graph
 
-    def to_igraph(self, graph: Any) -> Any:
+    def to_igraph(self, graph: igraph.Graph) -> igraph.VertexClustering:
         """The communities as an igraph.VertexClustering of an igraph graph
         with the same nodes: vertices are matched by their "name" attribute,
         or by their indices when they have none. Its membership holds the
         community numbers, so numbers that relabel_like left unused are empty
         clusters there."""
-        igraph = import_module("igraph")
+        library = import_module("igraph")
         if "name" in graph.vs.attributes():
             vertices: list[Any] = list(graph.vs["name"])
         else:
             vertices = list(range(graph.vcount()))
-        return igraph.VertexClustering(graph, self._communities_of(vertices, "igraph graph"))
+        clustering: igraph.VertexClustering = library.VertexClustering(
+            graph, self._communities_of(vertices, "igraph graph")
+        )
+        return clustering
 
-    def to_networkit(self, graph: Any = None) -> Any:
+    def to_networkit(self, graph: networkit.Graph | None = None) -> networkit.structures.Partition:
         """The communities as a networkit.structures.Partition, its subset ids
         the community numbers.
 
@@ -276,14 +289,17 @@ class Partition(Generic[Label]):
         networkit's converters (networkit.nxadapter.nx2nk) give the nodes of
         the networkx graph this partition was found in.
         """
-        networkit = import_module("networkit")
+        structures = import_module("networkit").structures
+        partition: networkit.structures.Partition
         if graph is None:
-            return networkit.structures.Partition(len(self._labels), self._labels.tolist())
+            partition = structures.Partition(len(self._labels), self._labels.tolist())
+            return partition
         node_ids = list(graph.iterNodes())
         communities = self._communities_of(node_ids, "networkit graph")
         if len(node_ids) == graph.upperNodeIdBound():
-            return networkit.structures.Partition(len(node_ids), communities)
-        partition = networkit.structures.Partition(graph.upperNodeIdBound())
+            partition = structures.Partition(len(node_ids), communities)
+            return partition
+        partition = structures.Partition(graph.upperNodeIdBound())
         partition.setUpperBound(max(communities, default=-1) + 1)
         for node, community in zip(node_ids, communities, strict=True):
             partition[node] = community
@@ -371,10 +387,12 @@ def detect(
     """Finds the communities of an undirected graph, deterministically.
 
     graph can be a networkx Graph or MultiGraph (or its edges view), an
-    igraph or networkit Graph, a scipy sparse adjacency matrix, a pandas
-    DataFrame or pyarrow Table with a row per edge (source and target name its
-    endpoint columns), an EdgeList from zyrt.read_edge_list, a numpy array of
-    shape (m, 2), or any iterable of pairs of hashable node labels. Graph objects keep their node order and their
+    igraph or networkit Graph, a scipy sparse adjacency matrix, a table with
+    a row per edge (source and target name its endpoint columns): a pandas or
+    polars DataFrame, a pyarrow Table, or any table with Arrow's C stream
+    interface or the dataframe interchange protocol; an EdgeList from
+    zyrt.read_edge_list, a numpy array of shape (m, 2), or any iterable of
+    pairs of hashable node labels. Graph objects keep their node order and their
     isolated nodes; tables, arrays and pairs number their labels in order of
     first appearance (u1, v1, u2, v2, ...). Repeated pairs and self-loops
     count as edges. Weights are not used: where the input holds any (a
