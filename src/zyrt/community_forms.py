@@ -69,12 +69,22 @@ def _is_node_set(item: object) -> bool:
     return isinstance(item, Iterable) and not isinstance(item, (str, bytes))
 
 
+class MembershipWithoutNodes(ValueError):
+    """A membership list came without the nodes its positions stand for;
+    what to pass instead depends on the function it was given to."""
+
+    def __init__(self, what_to_pass: str) -> None:
+        super().__init__(
+            "a membership list gives each node's community by its position in the graph's node order, which it "
+            f"does not hold: {what_to_pass}"
+        )
+
+
 def _membership(membership: Sequence[Hashable] | npt.NDArray[Any], nodes: Nodes | None) -> tuple[Labelling, Labelling]:
     if nodes is None:
-        raise ValueError(
-            "a membership list gives each node's community by its position in the graph's node order: pass "
-            "the graph (graph=...) or its nodes (nodes=...) too, or give the communities as a mapping from node "
-            "to community or as node sets"
+        raise MembershipWithoutNodes(
+            "pass the graph (graph=...) or its nodes (nodes=...) too, or give the communities as a mapping from "
+            "node to community or as node sets"
         )
     if len(membership) != len(nodes):
         raise ValueError(f"the membership list has {len(membership)} entries for the {len(nodes)} nodes")
@@ -115,7 +125,13 @@ def earlier_numbers(previous: Communities) -> tuple[Nodes, npt.NDArray[np.int64]
     """(nodes, community number of each) of a partition whose numbers are to
     be kept: whole numbers from 0 (the i-th of a collection of node sets is
     numbered i)."""
-    nodes, communities = nodes_and_communities(previous)
+    try:
+        nodes, communities = nodes_and_communities(previous)
+    except MembershipWithoutNodes:
+        raise MembershipWithoutNodes(
+            "give the earlier partition as a Partition, a mapping from node to community number (such as its "
+            "membership, or dict(zip(earlier_nodes, membership))), or its node sets"
+        ) from None
     numbers = np.asarray(communities) if len(communities) else np.empty(0, dtype=np.int64)
     if numbers.dtype.kind not in "iu":
         wrong = next((item for item in as_list(communities) if not _is_number(item)), None)

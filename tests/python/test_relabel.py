@@ -136,7 +136,7 @@ def test_a_relabelled_partition_converts_with_its_numbers():
         ({1: -1}, ValueError, "must not be negative: -1"),
         ({1: True}, ValueError, "not True"),
         ({1: 2**63}, ValueError, "below 2\\*\\*63"),
-        ([0, 1, 1], ValueError, "pass the graph"),
+        ([0, 1, 1], ValueError, r"which it does not hold: give the earlier partition as a Partition, a mapping"),
         ("ab", TypeError, "expected a Partition"),
     ],
 )
