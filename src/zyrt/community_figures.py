@@ -83,7 +83,7 @@ class CommunityFigures:
     def largest(self, count: int) -> npt.NDArray[np.intp]:
         """The rows of the count largest communities: by size, the lower
         number first among equal sizes."""
-        order = np.lexsort((self.community, -self.size))
+        order: npt.NDArray[np.intp] = np.lexsort((self.community, -self.size))  # Any in numpy 2.2's stubs
         return order[:count]
 
     def shown_row(self, row: int) -> list[str]:
