@@ -40,7 +40,8 @@ $(VENV)/.ready: pyproject.toml scripts/find-python
 	@# The package's runtime and optional libraries, so that every adapter, the
 	@# plots, the HTML view and the Dask and Spark paths are tested.
 	$(PY) -m pip install --quiet "numpy>=1.26" "matplotlib>=3.8" "bokeh>=3.4" "networkx>=3.2" "igraph>=0.11" \
-		"scipy>=1.11" "pandas>=2.1" "pyarrow>=14" "networkit>=11" "dask[dataframe,distributed]>=2024.12" "pyspark>=3.5"
+		"scipy>=1.11" "pandas>=2.1" "pyarrow>=15" "polars>=1.0" "networkit>=11" "dask[dataframe,distributed]>=2024.12" \
+		"pyspark>=3.5"
 	touch $@
 
 # The checkers, pinned: another version may format or judge the same files

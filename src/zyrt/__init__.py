@@ -3,9 +3,9 @@
 detect() takes a graph in the form you have it and returns a Partition in
 your own node labels; detect_groups() detects one graph per group of rows of
 an edge table (zyrt.dask and zyrt.spark do the same on a cluster); compare()
-scores two partitions of the same nodes against each other; read_edge_list()
-reads graph files (edge lists and the other formats the zyrt command reads)
-into an EdgeList that detect() takes.
+scores two partitions of the same nodes against each other, and modularity()
+any partition of a graph; read_edge_list() reads graph files (edge lists and
+the other formats the zyrt command reads) into an EdgeList that detect() takes.
 """
 
 from __future__ import annotations
@@ -23,6 +23,7 @@ if TYPE_CHECKING:
     from .karate_club import KarateClub, karate_club
     from .partition import Partition, detect
     from .reading import read_edge_list
+    from .scoring import modularity
 
     __version__: str
 
@@ -37,6 +38,7 @@ __all__ = [
     "detect",
     "detect_groups",
     "karate_club",
+    "modularity",
     "read_edge_list",
 ]
 
@@ -54,6 +56,7 @@ _HOME = {
     "compare": "compare",
     "EdgeList": "edge_list",
     "read_edge_list": "reading",
+    "modularity": "scoring",
 }
 
 

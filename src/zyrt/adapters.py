@@ -23,6 +23,7 @@ from . import _native
 from .edge_list import EdgeList
 from .labels import IndexedEdges, index_items, index_label_array, is_missing
 from .limits import check_edge_count, check_node_count
+from .table_protocols import arrow_table_of
 
 _PACKAGE_FOLDER = str(Path(__file__).parent)
 _UNWEIGHTED = "detection and modularity use the unweighted graph"
@@ -40,6 +41,10 @@ def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | N
     source and target name the endpoint columns of a table.
     """
     table = table_kind(graph)
+    if table is None:
+        as_arrow = arrow_table_of(graph)  # polars, and other tables through their shared interfaces
+        if as_arrow is not None:
+            graph, table = as_arrow, "pyarrow"
     if table is None and (source is not None or target is not None):
         raise TypeError(
             "source and target name the endpoint columns of a pandas DataFrame or a pyarrow Table, "
