@@ -267,6 +267,31 @@ class Partition(Generic[Label]):
         return self.communities[index]
 
     def __eq__(self, other: object) -> bool:
+        """Whether two partitions group the same nodes the same way.
+
+        Whatever their community numbers, the order of their nodes, or the
+        graph they came from: as the sets of their communities' node sets
+        would be. Equal partitions hash alike.
+
+        Parameters
+        ----------
+        other : object
+            Another `Partition`; anything else is not equal.
+
+        Returns
+        -------
+        bool
+
+        Examples
+        --------
+        >>> first = zyrt.detect([("a", "b"), ("c", "d")])
+        >>> first == zyrt.detect([("d", "c"), ("b", "a")])
+        True
+        >>> first.membership == zyrt.detect([("d", "c"), ("b", "a")]).membership
+        False
+        >>> first == zyrt.detect([("a", "c"), ("b", "d")])
+        False
+        """
         if not isinstance(other, Partition):
             return NotImplemented
         if self is other:
@@ -350,6 +375,7 @@ class Partition(Generic[Label]):
         --------
         >>> triangles = [(0, 1), (1, 2), (2, 0), (3, 4), (4, 5), (5, 3), (2, 3)]
         >>> zyrt.detect(triangles).summary()[["size", "internal_edges", "cut_edges", "density"]]
+        ... # doctest: +NORMALIZE_WHITESPACE
                    size  internal_edges  cut_edges  density
         community
         0             3               3          1      1.0
