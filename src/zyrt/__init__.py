@@ -5,7 +5,13 @@ your own node labels; detect_groups() detects one graph per group of rows of
 an edge table (zyrt.dask and zyrt.spark do the same on a cluster); compare()
 scores two partitions of the same nodes against each other, and modularity()
 any partition of a graph; read_edge_list() reads graph files (edge lists and
-the other formats the zyrt command reads) into an EdgeList that detect() takes.
+the other formats the zyrt command reads) into an EdgeList that detect() takes,
+and raises InputError for a file it cannot read as a graph. karate_club()
+gives the example graph, and zyrt.metrics the scores on plain arrays.
+
+The names in __all__ are the package's public interface, with the submodules
+zyrt.dask and zyrt.spark; its submodules other than these and metrics are its
+own workings and may change between versions.
 """
 
 from __future__ import annotations
@@ -16,9 +22,11 @@ from importlib import import_module
 from typing import TYPE_CHECKING, Any
 
 if TYPE_CHECKING:
+    from . import metrics
     from .adapters import WeightsIgnoredWarning
     from .compare import compare
     from .edge_list import EdgeList
+    from .errors import InputError
     from .groups import GroupResult, detect_groups
     from .karate_club import KarateClub, karate_club
     from .partition import Partition, detect
@@ -30,6 +38,7 @@ if TYPE_CHECKING:
 __all__ = [
     "EdgeList",
     "GroupResult",
+    "InputError",
     "KarateClub",
     "Partition",
     "WeightsIgnoredWarning",
@@ -38,6 +47,7 @@ __all__ = [
     "detect",
     "detect_groups",
     "karate_club",
+    "metrics",
     "modularity",
     "read_edge_list",
 ]
@@ -55,14 +65,18 @@ _HOME = {
     "WeightsIgnoredWarning": "adapters",
     "compare": "compare",
     "EdgeList": "edge_list",
+    "InputError": "errors",
     "read_edge_list": "reading",
     "modularity": "scoring",
 }
+_SUBMODULES = ("metrics",)
 
 
 def __getattr__(name: str) -> Any:
     if name == "__version__":
         value: Any = _version()
+    elif name in _SUBMODULES:
+        value = import_module(f".{name}", __name__)
     elif name in _HOME:
         value = getattr(import_module(f".{_HOME[name]}", __name__), name)
     else:

@@ -31,8 +31,21 @@ _UNWEIGHTED = "detection and modularity use the unweighted graph"
 
 class WeightsIgnoredWarning(UserWarning):
     """The input holds edge weights or other values beside the endpoints,
-    which detect() does not use: the communities and the modularity are those
-    of the unweighted graph."""
+    which `detect` does not use: the communities and the modularity are those
+    of the unweighted graph.
+
+    A UserWarning: ``warnings.simplefilter("ignore", zyrt.WeightsIgnoredWarning)``
+    silences it.
+
+    Examples
+    --------
+    >>> import warnings
+    >>> with warnings.catch_warnings(record=True) as caught:
+    ...     warnings.simplefilter("always")
+    ...     partition = zyrt.detect([("a", "b", 2.5), ("b", "c", 1.0)])
+    >>> caught[0].category is zyrt.WeightsIgnoredWarning
+    True
+    """
 
 
 def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | None = None) -> IndexedEdges:

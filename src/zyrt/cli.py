@@ -23,7 +23,7 @@ from .errors import InputError, NotEnoughMemory
 from .formats import INPUT_FORMATS
 from .formats import formats_help as input_formats_help
 from .limits import parse_max_iter, parse_threads
-from .output import FORMATS
+from .output import FORMATS, UnnamedRowFormat
 from .output import formats_help as row_formats_help
 from .output_files import OutputError, Terminated, end_by_signal
 
@@ -50,6 +50,8 @@ def main(argv: Sequence[str] | None = None) -> int:
         from .command import run
 
         return run(options)
+    except UnnamedRowFormat as error:
+        return _fail(str(error), _EXIT_USAGE)
     except (InputError, OutputError) as error:
         return _fail(str(error))
     except Terminated as stop:
@@ -202,7 +204,12 @@ def _parser() -> argparse.ArgumentParser:
         "JSON, such as the previous version's -o FILE): each takes the number of the earlier community it "
         "shares the most nodes with, the rest new numbers",
     )
-    parser.add_argument("-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors")
+    parser.add_argument(
+        "-q",
+        "--quiet",
+        action="store_true",
+        help="no summary, progress or warnings on standard error, only errors (the rows are still written)",
+    )
     parser.add_argument("-V", "--version", action=_Version)
     return parser
 

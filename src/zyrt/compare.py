@@ -30,18 +30,63 @@ def compare(
     graph: Any = None,
     nodes: Nodes | None = None,
 ) -> float:
-    """The agreement of two partitions of the same nodes: "nmi", normalised
-    mutual information (1 for the same partition, 0 for independent ones), or
-    "ari", the adjusted Rand index (1 for the same, about 0 for chance).
+    """How well two partitions of the same nodes agree.
 
-    Each partition is a Partition, a mapping from node to community (such as
-    membership, or known groups like zyrt.karate_club().factions), a
-    collection of node sets (networkx's community functions give these),
-    igraph's VertexClustering, or a membership list: the community of each
-    node by its position in the graph's node order (igraph's membership), for
-    which give the graph (in any form detect() takes) or its nodes in that
-    order. Nodes are matched by label, whatever order each lists them in;
-    both must have the same nodes.
+    Nodes are matched by label, whatever order each partition lists them in:
+    the same graph given in two forms numbers its nodes differently, so their
+    `Partition.labels` cannot be compared position by position.
+
+    Parameters
+    ----------
+    first, second : Partition, mapping, collection of sets or membership list
+        Each a `Partition`, a mapping from node to community (such as
+        `Partition.membership`, or known groups like
+        ``zyrt.karate_club().factions``), a collection of node sets (as
+        networkx's community functions give), igraph's ``VertexClustering``,
+        or a membership list: the community of each node by its position in
+        the graph's node order (igraph's ``membership``), for which give
+        ``graph`` or ``nodes``. Both must have the same nodes.
+    method : {"nmi", "ari"}, optional
+        ``"nmi"`` (the default): normalised mutual information, the mutual
+        information over the arithmetic mean of the two entropies, 1 for the
+        same partition and 0 for independent ones. ``"ari"``: Hubert and
+        Arabie's adjusted Rand index, 1 for the same partition and about 0 for
+        chance agreement.
+    graph : object, optional
+        The graph, in any form `detect` takes, whose node order a membership
+        list follows.
+    nodes : sequence, optional
+        The nodes themselves in that order, instead of ``graph``.
+
+    Returns
+    -------
+    float
+        The score; 1.0 for the same partition.
+
+    Raises
+    ------
+    ValueError
+        An unknown method, partitions with different nodes (the message names
+        one), a node in two communities, no nodes at all, or a membership
+        list without ``graph`` or ``nodes``, or of another length.
+    TypeError
+        Something that is not a partition, a community that is not a
+        collection of nodes, or both ``graph`` and ``nodes``.
+
+    Examples
+    --------
+    >>> zyrt.compare({"a": 0, "b": 0, "c": 1}, [{"c"}, {"b", "a"}])
+    1.0
+    >>> round(zyrt.compare({"a": 0, "b": 0, "c": 1, "d": 1}, {"a": 0, "b": 1, "c": 0, "d": 1}, method="ari"), 3)
+    -0.5
+
+    A membership list, such as igraph's, with the graph it follows:
+
+    >>> edges = [("a", "b"), ("c", "d")]
+    >>> zyrt.compare(zyrt.detect(edges), [7, 7, 5, 5], graph=edges)
+    1.0
+    >>> zyrt.compare([0, 0, 1, 1], [0, 1, 0, 1], nodes=["a", "b", "c", "d"])
+    0.0
     """
     measure = _MEASURES.get(method)
     if measure is None:

@@ -28,21 +28,53 @@ def detect_groups(
     target: Hashable | None = None,
     threads: int | None = 1,
 ) -> GroupResult:
-    """zyrt.detect_groups() for a Dask DataFrame: its assignments and summary
-    as two Dask DataFrames, computed when asked for.
+    """`zyrt.detect_groups` for a Dask DataFrame: its assignments and
+    summary as two Dask DataFrames, computed when asked for.
 
-    Every group gets exactly what zyrt.detect_groups() gives it on the same
+    Every group gets exactly what `zyrt.detect_groups` gives it on the same
     table in pandas: its rows are put back in their order in the frame
     before detection. Within a partition of the results, the groups are in
     order of first appearance and each group's rows are together and in
     order; the partitions follow the shuffle, not the frame. The columns are
-    checked here, and only the keys and endpoints are shuffled; a group that
-    detect() would refuse fails the computation with detect()'s error, the
-    group named first.
+    checked here, and only the keys and endpoints are shuffled.
 
-    threads is the number of threads that each partition's task detects on
-    (1: Dask runs the tasks side by side). Compute both tables at once,
-    dask.compute(result.assignments, result.summary), to detect once.
+    Parameters
+    ----------
+    frame : dask.dataframe.DataFrame
+        One row per edge, with the group key columns and the two endpoint
+        columns.
+    by, max_iter, source, target
+        As for `zyrt.detect_groups`.
+    threads : int, optional
+        The number of threads that each partition's task detects on (1, the
+        default: Dask runs the tasks side by side; None: all the cores).
+
+    Returns
+    -------
+    GroupResult
+        ``assignments`` and ``summary`` as Dask DataFrames. Compute both at
+        once, ``dask.compute(result.assignments, result.summary)``, to detect
+        once.
+
+    Raises
+    ------
+    ValueError, TypeError
+        Bad arguments or columns, here; a group that `detect` would refuse
+        fails the computation with detect()'s error, the group named first.
+    ImportError
+        Without dask (``pip install 'zyrt[dask]'``).
+
+    Examples
+    --------
+    >>> import dask, dask.dataframe as dd, pandas as pd
+    >>> import zyrt.dask
+    >>> edges = pd.DataFrame({"day": [1, 1, 2], "source": ["a", "b", "a"], "target": ["b", "c", "c"]})
+    >>> result = zyrt.dask.detect_groups(dd.from_pandas(edges, npartitions=2), by="day")
+    >>> assignments, summary = dask.compute(result.assignments, result.summary)
+    >>> print(summary.sort_values("day").to_string(index=False))
+     day  nodes  edges  communities  modularity
+       1      3      2            1         0.0
+       2      2      1            1         0.0
     """
     dask = import_module("dask")
     dataframe = import_module("dask.dataframe")

@@ -26,14 +26,31 @@ SUMMARY_COLUMNS = ("nodes", "edges", "communities", "modularity")
 
 
 class GroupResult(NamedTuple):
-    """What detect_groups() found: two tables of the input's kind.
+    """What `detect_groups` found: two tables of the input's kind.
 
-    assignments has the group key columns, then node and community: one row
-    per node of each group, the groups in order of first appearance, each
-    group's nodes in the order of its Partition's nodes (first appearance,
-    u1, v1, u2, v2, ...) with its labels as communities. summary has the
-    group key columns, then nodes, edges, communities and modularity: one row
-    per group, in the same order.
+    A named tuple: ``assignments, summary = zyrt.detect_groups(...)`` unpacks
+    it.
+
+    Attributes
+    ----------
+    assignments : table
+        The group key columns, then ``node`` and ``community``: one row per
+        node of each group, the groups in order of first appearance, each
+        group's nodes in the order of its Partition's nodes (first
+        appearance, u1, v1, u2, v2, ...) with its labels as communities.
+    summary : table
+        The group key columns, then ``nodes``, ``edges``, ``communities`` and
+        ``modularity``: one row per group, in the same order.
+
+    Examples
+    --------
+    >>> import pandas as pd
+    >>> edges = pd.DataFrame({"day": [1, 1, 2], "source": ["a", "b", "a"], "target": ["b", "c", "c"]})
+    >>> result = zyrt.detect_groups(edges, by="day")
+    >>> result.summary
+       day  nodes  edges  communities  modularity
+    0    1      3      2            1         0.0
+    1    2      2      1            1         0.0
     """
 
     assignments: Any
@@ -97,6 +114,46 @@ def detect_groups(
         would refuse, detect()'s error with the group named first (for the
         first such group). Endpoints with missing values are refused before
         any detection.
+
+    Warns
+    -----
+    WeightsIgnoredWarning
+        The table has columns besides the keys and the endpoints, which are
+        not used.
+
+    See Also
+    --------
+    detect : the communities of one graph.
+    zyrt.dask.detect_groups, zyrt.spark.detect_groups : the same on a cluster.
+
+    Examples
+    --------
+    >>> import pandas as pd
+    >>> edges = pd.DataFrame({
+    ...     "day": [1, 1, 1, 2, 2],
+    ...     "source": ["a", "b", "x", "a", "b"],
+    ...     "target": ["b", "c", "y", "c", "c"],
+    ... })
+    >>> assignments, summary = zyrt.detect_groups(edges, by="day")
+    >>> assignments
+       day node  community
+    0    1    a          0
+    1    1    b          0
+    2    1    c          0
+    3    1    x          1
+    4    1    y          1
+    5    2    a          0
+    6    2    c          0
+    7    2    b          0
+    >>> summary
+       day  nodes  edges  communities  modularity
+    0    1      5      3            2    0.444444
+    1    2      3      2            1    0.000000
+
+    Each group is exactly what `detect` gives for its rows alone:
+
+    >>> zyrt.detect(edges[edges["day"] == 1][["source", "target"]]).labels
+    array([0, 0, 0, 1, 1])
     """
     sweeps = check_max_iter(max_iter, "max_iter")
     count = thread_count(threads)

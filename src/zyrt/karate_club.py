@@ -17,13 +17,50 @@ NAME = "Zachary's karate club"
 class KarateClub:
     """The 78 friendships among the club's 34 members (numbered 1 to 34), and
     the faction, "Mr. Hi" or "Officer", that each member joined when the club
-    split (W. W. Zachary, 1977)."""
+    split (W. W. Zachary, 1977).
+
+    Attributes
+    ----------
+    edges : list of tuple of int
+        The friendships, as pairs of members.
+    factions : dict of int to str
+        Each member's faction: ``"Mr. Hi"`` (the instructor, member 1) or
+        ``"Officer"`` (the administrator, member 34).
+
+    Examples
+    --------
+    >>> club = zyrt.karate_club()
+    >>> len(club.edges), club.edges[0]
+    (78, (1, 2))
+    >>> club.factions[1], club.factions[34]
+    ('Mr. Hi', 'Officer')
+    """
 
     edges: list[tuple[int, int]]
     factions: dict[int, str]
 
 
 def karate_club() -> KarateClub:
+    """Zachary's karate club, the example graph shipped with the package.
+
+    The friendships among the 34 members of a university karate club that
+    split in two after a dispute (W. W. Zachary, 1977), with the faction each
+    member joined: a small graph whose true split is known.
+
+    Returns
+    -------
+    KarateClub
+        Its ``edges`` and ``factions``, read anew on every call.
+
+    Examples
+    --------
+    >>> club = zyrt.karate_club()
+    >>> partition = zyrt.detect(club.edges)
+    >>> partition.sizes
+    [12, 2, 3, 9, 4, 4]
+    >>> round(zyrt.compare(partition, club.factions, method="ari"), 3)
+    0.303
+    """
     edge_list = karate_club_edge_list()
     members = edge_list.indexed.label_list()
     edges = [(members[u], members[v]) for u, v in edge_list.indexed.edges.tolist()]

@@ -1,4 +1,8 @@
-"""How good a partition is, and how well two partitions agree.
+"""How good a partition is, and how well two partitions agree, on arrays.
+
+These are the scores behind `Partition.modularity` and `zyrt.compare`, for
+callers who hold plain arrays or lists: they match nothing by label, item i
+of one labelling is item i of the other.
 
 Modularity is Newman's, on the multigraph exactly as given: every pair of the
 edge list is one edge, so a repeated pair counts as often as it appears, and a
@@ -43,11 +47,38 @@ class CommunityCounts:
 
 
 def modularity(edges: npt.NDArray[np.integer[Any]], community: npt.NDArray[np.integer[Any]], threads: int = 1) -> float:
-    """Q = sum over communities c of L_c / m - (D_c / 2m)^2, where m is the
+    """Newman's modularity of a partition of a multigraph.
+
+    Q = sum over communities c of L_c / m - (D_c / 2m)^2, where m is the
     number of edges, L_c the number of edges inside c and D_c the total degree
-    of its nodes. edges is an (m, 2) array of node ids, community[id] the
-    community of each node. NaN when there are no edges. The counts are
-    integers, so the score is the same whatever the number of threads.
+    of its nodes. The counts are integers, so the score is the same whatever
+    the number of threads.
+
+    Parameters
+    ----------
+    edges : numpy.ndarray of int, shape (m, 2)
+        Node ids, one edge per row.
+    community : numpy.ndarray of int
+        ``community[id]``: the community number (0 or more) of each node.
+    threads : int, optional
+        How many threads count (default 1).
+
+    Returns
+    -------
+    float
+        NaN when there are no edges.
+
+    Raises
+    ------
+    IndexError
+        A node id beyond ``community``.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> edges = np.array([[0, 1], [1, 2], [2, 0], [3, 4]])
+    >>> round(zyrt.metrics.modularity(edges, np.array([0, 0, 0, 1, 1])), 4)
+    0.375
     """
     return modularity_of(community_counts(edges, community, threads))
 
@@ -90,9 +121,34 @@ def community_counts(
 
 def adjusted_rand_index(first: Labelling, second: Labelling) -> float:
     """Hubert and Arabie's adjusted Rand index of two labellings of the same
-    items: 1 for the same partition, about 0 for chance agreement, negative for
-    less. Counted in exact integers; 1 also when both have one group or both
-    put every item alone."""
+    items.
+
+    Counted in exact integers; 1 also when both have one group or both put
+    every item alone.
+
+    Parameters
+    ----------
+    first, second : sequence of hashable, or numpy.ndarray
+        The group of each item, item for item.
+
+    Returns
+    -------
+    float
+        1 for the same partition, about 0 for chance agreement, negative for
+        less.
+
+    Raises
+    ------
+    ValueError
+        Labellings of different lengths, or empty ones.
+
+    Examples
+    --------
+    >>> zyrt.metrics.adjusted_rand_index(["x", "x", "y", "y"], [1, 1, 0, 0])
+    1.0
+    >>> zyrt.metrics.adjusted_rand_index([0, 0, 1, 1], [0, 1, 0, 1])
+    -0.5
+    """
     table = _Contingency(first, second)
     items = table.items
     together_in_both = _sum_of_squares(table.cells) - items
@@ -108,8 +164,34 @@ def adjusted_rand_index(first: Labelling, second: Labelling) -> float:
 
 
 def normalized_mutual_information(first: Labelling, second: Labelling) -> float:
-    """Mutual information over the arithmetic mean of the two entropies: 1 for
-    the same partition, 0 for independent ones; 1 when both have one group."""
+    """Normalised mutual information of two labellings of the same items.
+
+    The mutual information over the arithmetic mean of the two entropies (as
+    scikit-learn's default).
+
+    Parameters
+    ----------
+    first, second : sequence of hashable, or numpy.ndarray
+        The group of each item, item for item.
+
+    Returns
+    -------
+    float
+        1 for the same partition, 0 for independent ones; 1 when both have
+        one group.
+
+    Raises
+    ------
+    ValueError
+        Labellings of different lengths, or empty ones.
+
+    Examples
+    --------
+    >>> zyrt.metrics.normalized_mutual_information([0, 0, 1, 1], ["b", "b", "a", "a"])
+    1.0
+    >>> zyrt.metrics.normalized_mutual_information([0, 0, 1, 1], [0, 1, 0, 1])
+    0.0
+    """
     table = _Contingency(first, second)
     first_entropy = _entropy(table.first_sizes / table.items)
     second_entropy = _entropy(table.second_sizes / table.items)

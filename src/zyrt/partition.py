@@ -39,26 +39,41 @@ NodeLabels = npt.NDArray[Any] | list[Any]
 
 
 class Partition(Generic[Label]):
-    """The communities found in a graph.
+    """The communities found in a graph, in the graph's own node labels.
 
     Like the list of sets that networkx's community functions return, a
-    Partition has one set of nodes per community: len(partition) communities,
-    partition[i] the nodes of the i-th, and iteration gives the sets.
-    Communities are numbered from 0 in the order of their first node, and
-    listed in the order of their numbers; relabel_like numbers them after an
-    earlier partition, which can leave numbers unused.
+    Partition has one set of nodes per community: ``len(partition)``
+    communities, ``partition[i]`` the nodes of the i-th, and iteration gives
+    the sets. Communities are numbered from 0 in the order of their first
+    node, and listed in the order of their numbers; `relabel_like` numbers
+    them after an earlier partition, which can leave numbers unused. `detect`
+    makes partitions; there is no need to make one.
 
-    labels[i] is the community number of nodes[i], the nodes in the graph's
-    own order (for pairs and arrays: in order of first appearance); membership
-    maps every node to its community number in the order in which the detector
-    lists them. modularity is Newman's, of the unweighted multigraph as given
-    (NaN without edges). Everything but labels and modularity is built on
-    first use.
+    Everything but `labels` and `modularity` is built on first use, so that
+    on a large graph `labels` costs nothing extra.
 
     Two partitions are equal when they group the same nodes the same way,
     whatever their numbers, the order of their nodes, or the graph they came
-    from: as the sets of their communities' node sets would be. To compare
-    the numbers too, compare their membership dicts.
+    from: as the sets of their communities' node sets would be. Equal
+    partitions hash alike. To compare the numbers too, compare their
+    `membership` dicts.
+
+    Examples
+    --------
+    >>> partition = zyrt.detect([("a", "b"), ("b", "c"), ("c", "a"), ("c", "d")])
+    >>> partition
+    <Partition: 4 nodes in 1 community, modularity 0.0000>
+    >>> len(partition), partition[0] == {"a", "b", "c", "d"}
+    (1, True)
+    >>> [sorted(community) for community in partition]
+    [['a', 'b', 'c', 'd']]
+
+    The same grouping, found in another form of the graph, is equal:
+
+    >>> zyrt.detect([("x", "y"), ("a", "b")]) == zyrt.detect([("b", "a"), ("y", "x")])
+    True
+    >>> len({zyrt.detect([("x", "y"), ("a", "b")]), zyrt.detect([("b", "a"), ("y", "x")])})
+    1
     """
 
     def __init__(
@@ -78,28 +93,118 @@ class Partition(Generic[Label]):
         self._node_order = np.asarray(node_order, dtype=np.intp)
         self._labels = numbers
         self._counts = counts
-        self.modularity = modularity
+        self._modularity = modularity
+
+    @property
+    def modularity(self) -> float:
+        """Newman's modularity of the partition, on the unweighted multigraph
+        as given.
+
+        Q is the sum over communities c of L_c / m - (D_c / 2m)^2, where m is
+        the number of edges, L_c the number of edges inside c and D_c the
+        total degree of its nodes: a repeated pair counts as often as it
+        appears, and a self-loop adds 2 to its node's degree (networkx counts
+        the same way). NaN for a graph without edges. `zyrt.modularity` gives
+        the same for any partition of a graph.
+
+        Returns
+        -------
+        float
+            Between -0.5 and 1; NaN without edges.
+
+        Examples
+        --------
+        >>> triangles = [(0, 1), (1, 2), (2, 0), (3, 4), (4, 5), (5, 3), (2, 3)]
+        >>> round(zyrt.detect(triangles).modularity, 4)
+        0.3571
+        >>> zyrt.detect([(1, 2)], max_iter=0).modularity
+        -0.5
+        """
+        return self._modularity
 
     @property
     def labels(self) -> npt.NDArray[np.int64]:
-        """labels[i]: the community number of nodes[i] (read-only)."""
+        """``labels[i]`` is the community number of ``nodes[i]``.
+
+        The same order as `nodes`, like igraph's ``membership`` and
+        scikit-network's ``labels_``. No Python object is made per node.
+
+        Returns
+        -------
+        numpy.ndarray of int64
+            One community number per node; read-only, shared by every call.
+
+        Examples
+        --------
+        >>> partition = zyrt.detect([("a", "b"), ("b", "c"), ("x", "y")])
+        >>> partition.labels
+        array([0, 0, 0, 1, 1])
+        >>> partition.labels.flags.writeable
+        False
+        """
         return self._labels
 
     @cached_property
     def nodes(self) -> list[Label]:
-        """The graph's nodes, in its own order or in order of first appearance."""
+        """The graph's nodes, in the order of `labels`.
+
+        Graph objects (networkx, igraph, networkit, scipy) keep their own node
+        order, isolated nodes included; tables, arrays, pairs and an
+        `EdgeList` list their nodes in order of first appearance (u1, v1, u2,
+        v2, ...).
+
+        Returns
+        -------
+        list
+            The node labels, as Python objects; built on first use.
+
+        Examples
+        --------
+        >>> zyrt.detect([("b", "a"), ("a", "c")]).nodes
+        ['b', 'a', 'c']
+        """
         return as_list(self._nodes)
 
     @cached_property
     def membership(self) -> dict[Label, int]:
-        """Node to community number, in the order in which the detector lists
-        the nodes (by descending node id, for all but the very largest graphs)."""
+        """Node to community, in the order in which the detector lists the
+        nodes.
+
+        That order is by descending node id (numbering the nodes as `nodes`
+        lists them), for all but the very largest graphs: the same order in
+        which ``_zyrt_core``'s ``fit_predict`` gives its keys.
+
+        Returns
+        -------
+        dict
+            ``{node: community}``; built on first use.
+
+        Examples
+        --------
+        >>> zyrt.detect([("a", "b"), ("c", "d")]).membership
+        {'d': 1, 'c': 1, 'b': 0, 'a': 0}
+        """
         order = self._node_order
         return dict(zip(_pick(self._nodes, order), self._labels[order].tolist(), strict=True))
 
     @cached_property
     def communities(self) -> list[set[Label]]:
-        """The set of nodes of each community, in the order of their numbers."""
+        """The set of nodes of each community, in the order of their numbers.
+
+        The list that networkx's community functions return; iterating over
+        the partition and indexing it give the same sets. After `relabel_like`
+        the i-th set is that of the i-th smallest number, not of number i.
+
+        Returns
+        -------
+        list of set
+            One set per community; built on first use.
+
+        Examples
+        --------
+        >>> zyrt.detect([("a", "b"), ("c", "d")]).communities == [{"a", "b"}, {"c", "d"}]
+        True
+        """
         order = self._node_order
         by_community = order[np.argsort(self._positions[order], kind="stable")]
         nodes = _pick(self._nodes, by_community)
@@ -108,7 +213,19 @@ class Partition(Generic[Label]):
 
     @cached_property
     def sizes(self) -> list[int]:
-        """The number of nodes in each community, in the order of their numbers."""
+        """The number of nodes in each community, in the order of their
+        numbers.
+
+        Returns
+        -------
+        list of int
+            Built on first use, without making the sets of `communities`.
+
+        Examples
+        --------
+        >>> zyrt.detect([("a", "b"), ("b", "c"), ("x", "y")]).sizes
+        [3, 2]
+        """
         sizes: list[int] = self._sizes().tolist()
         return sizes
 
@@ -150,6 +267,31 @@ class Partition(Generic[Label]):
         return self.communities[index]
 
     def __eq__(self, other: object) -> bool:
+        """Whether two partitions group the same nodes the same way.
+
+        Whatever their community numbers, the order of their nodes, or the
+        graph they came from: as the sets of their communities' node sets
+        would be. Equal partitions hash alike.
+
+        Parameters
+        ----------
+        other : object
+            Another `Partition`; anything else is not equal.
+
+        Returns
+        -------
+        bool
+
+        Examples
+        --------
+        >>> first = zyrt.detect([("a", "b"), ("c", "d")])
+        >>> first == zyrt.detect([("d", "c"), ("b", "a")])
+        True
+        >>> first.membership == zyrt.detect([("d", "c"), ("b", "a")]).membership
+        False
+        >>> first == zyrt.detect([("a", "c"), ("b", "d")])
+        False
+        """
         if not isinstance(other, Partition):
             return NotImplemented
         if self is other:
@@ -183,23 +325,66 @@ class Partition(Generic[Label]):
 
     def summary(self, *, as_frame: bool = True) -> Any:
         """Figures for each community, one row per community in the order of
-        their numbers, indexed by the number (named "community").
+        their numbers.
 
-        Columns (on the unweighted multigraph as given: a repeated pair counts
-        twice, a self-loop is one internal edge and adds 2 to its node's
-        degree): size, the nodes; internal_edges, the edges with both ends
-        inside; cut_edges, the edges with one end inside; density,
-        internal_edges over the pairs of distinct nodes, n (n - 1) / 2 (above
-        1 where pairs repeat; NaN for a single node); conductance, cut_edges
-        over the smaller of the degree sums inside and outside (NaN where that
-        is 0); modularity_share, the community's term of modularity, L / m -
-        (D / 2m)^2, which sum to modularity. The counts come from detection,
-        so this costs no pass over the graph.
+        The figures are of the unweighted multigraph as given: a repeated pair
+        counts twice, a self-loop is one internal edge and adds 2 to its
+        node's degree. The counts come from detection, so this costs no pass
+        over the graph.
 
-        Returns a pandas DataFrame; with as_frame=False, a dict from column
-        name ("community" first) to a numpy array, which needs no pandas.
-        Without pandas installed, the DataFrame raises ImportError naming the
-        extra to install.
+        Parameters
+        ----------
+        as_frame : bool, optional
+            True (the default): a pandas DataFrame. False: a dict of numpy
+            arrays, which needs no pandas.
+
+        Returns
+        -------
+        pandas.DataFrame or dict of numpy.ndarray
+            Indexed by the community number (named ``community``; with
+            ``as_frame=False`` the first entry of the dict), with the columns:
+
+            ``size``
+                The community's nodes.
+            ``internal_edges``
+                The edges with both ends inside.
+            ``cut_edges``
+                The edges with one end inside.
+            ``density``
+                ``internal_edges`` over the pairs of distinct nodes,
+                n (n - 1) / 2: above 1 where pairs repeat, NaN for a single
+                node.
+            ``conductance``
+                ``cut_edges`` over the smaller of the degree sums inside and
+                outside; NaN where that is 0.
+            ``modularity_share``
+                The community's term of `modularity`, L / m - (D / 2m)^2;
+                the shares sum to the modularity.
+
+        Raises
+        ------
+        ImportError
+            A DataFrame without pandas installed (``pip install
+            'zyrt[pandas]'``); the message names ``as_frame=False``.
+
+        See Also
+        --------
+        zyrt.modularity : the modularity of any partition of a graph.
+
+        Examples
+        --------
+        >>> triangles = [(0, 1), (1, 2), (2, 0), (3, 4), (4, 5), (5, 3), (2, 3)]
+        >>> zyrt.detect(triangles).summary()[["size", "internal_edges", "cut_edges", "density"]]
+        ... # doctest: +NORMALIZE_WHITESPACE
+                   size  internal_edges  cut_edges  density
+        community
+        0             3               3          1      1.0
+        1             3               3          1      1.0
+        >>> figures = zyrt.detect(triangles).summary(as_frame=False)
+        >>> list(figures)
+        ['community', 'size', 'internal_edges', 'cut_edges', 'density', 'conductance', 'modularity_share']
+        >>> round(float(figures["modularity_share"].sum()), 4)
+        0.3571
         """
         figures = self._figures()
         if not as_frame:
@@ -217,18 +402,48 @@ class Partition(Generic[Label]):
 
     def relabel_like(self, previous: Any) -> Partition[Label]:
         """The same partition, its communities numbered to agree with an
-        earlier partition, such as that of the graph's previous version:
-        each community takes the number of the earlier community it shares
+        earlier partition, such as that of the graph's previous version.
+
+        Each community takes the number of the earlier community it shares
         the most nodes with, and the rest new numbers, above every earlier
         one. Pairs of communities are matched greedily: the largest overlap
         first; among equal overlaps, the pair whose two communities are
         smaller together, then the lower number here, then the lower earlier
-        number. Numbers that no community takes are left unused.
+        number. Numbers that no community takes are left unused. The result
+        equals this partition (the same grouping), with other numbers.
 
-        previous is a Partition, a mapping from node to a community number
-        (such as an earlier membership), or a collection of node sets (the
-        i-th numbered i). Nodes are matched by label; nodes in one of the two
-        only are left out of the matching.
+        Parameters
+        ----------
+        previous : Partition, mapping or collection of sets
+            A `Partition`, a mapping from node to a community number (such as
+            an earlier `membership`), or a collection of node sets (the i-th
+            numbered i). Nodes are matched by label; nodes in one of the two
+            only are left out of the matching.
+
+        Returns
+        -------
+        Partition
+            The same grouping, renumbered; this partition is unchanged.
+
+        Raises
+        ------
+        ValueError
+            Earlier community numbers that are not whole numbers from 0 to
+            2**63 - 1, a node in two earlier communities, or a membership
+            list (which does not say which node each position is).
+        TypeError
+            Something that is not a partition.
+
+        Examples
+        --------
+        >>> before = zyrt.detect([("a", "b"), ("c", "d")])
+        >>> before.membership
+        {'d': 1, 'c': 1, 'b': 0, 'a': 0}
+        >>> after = zyrt.detect([("c", "d"), ("a", "b"), ("e", "f")])
+        >>> after.membership
+        {'f': 2, 'e': 2, 'b': 1, 'a': 1, 'd': 0, 'c': 0}
+        >>> after.relabel_like(before).membership
+        {'f': 2, 'e': 2, 'b': 0, 'a': 0, 'd': 1, 'c': 1}
         """
         from .community_forms import earlier_numbers
 
@@ -245,17 +460,62 @@ class Partition(Generic[Label]):
         return Partition(self._nodes, self._node_order, number[self._positions], self.modularity, counts)
 
     def to_pandas(self) -> Any:
-        """A pandas.DataFrame with the columns node and community, one row per
-        node in the order of nodes and labels."""
+        """The partition as a pandas DataFrame.
+
+        Returns
+        -------
+        pandas.DataFrame
+            The columns ``node`` and ``community``, one row per node in the
+            order of `nodes` and `labels`.
+
+        Raises
+        ------
+        ImportError
+            Without pandas (``pip install 'zyrt[pandas]'``).
+
+        Examples
+        --------
+        >>> zyrt.detect([("a", "b"), ("c", "d")]).to_pandas()
+          node  community
+        0    a          0
+        1    b          0
+        2    c          1
+        3    d          1
+        """
         pandas = import_module("pandas")
 
         nodes = self._nodes if isinstance(self._nodes, np.ndarray) else pandas.Series(self._nodes, dtype=object)
         return pandas.DataFrame({"node": nodes, "community": self._labels.copy()})
 
     def to_networkx(self, graph: Graph, attribute: str = "community") -> Graph:
-        """Sets each node's community number as the node attribute of that
-        name on a networkx graph with the same nodes, and returns that graph
-        (the same object, of its own class)."""
+        """Sets each node's community as a node attribute of a networkx graph.
+
+        Parameters
+        ----------
+        graph : networkx.Graph
+            A graph with exactly the partition's nodes (any networkx graph
+            class); it is changed in place.
+        attribute : str, optional
+            The name of the node attribute, ``"community"`` by default.
+
+        Returns
+        -------
+        networkx.Graph
+            The same graph.
+
+        Raises
+        ------
+        ValueError
+            The graph does not have the partition's nodes (the message names
+            one node that is in one and not the other).
+
+        Examples
+        --------
+        >>> import networkx as nx
+        >>> graph = nx.Graph([("a", "b"), ("c", "d")])
+        >>> zyrt.detect(graph).to_networkx(graph).nodes["c"]
+        {'community': 1}
+        """
         networkx_graph: Any = graph
         graph_nodes = list(networkx_graph)
         for node, community in zip(graph_nodes, self._communities_of(graph_nodes, "graph"), strict=True):
@@ -263,11 +523,34 @@ class Partition(Generic[Label]):
         return graph
 
     def to_igraph(self, graph: igraph.Graph) -> igraph.VertexClustering:
-        """The communities as an igraph.VertexClustering of an igraph graph
-        with the same nodes: vertices are matched by their "name" attribute,
-        or by their indices when they have none. Its membership holds the
-        community numbers, so numbers that relabel_like left unused are empty
-        clusters there."""
+        """The communities as igraph's ``VertexClustering`` of a graph.
+
+        Parameters
+        ----------
+        graph : igraph.Graph
+            A graph with exactly the partition's nodes: its vertices are
+            matched by their ``"name"`` attribute, or by their indices when
+            they have none.
+
+        Returns
+        -------
+        igraph.VertexClustering
+            The clustering of ``graph`` by this partition's communities. Its
+            membership holds the community numbers, so numbers that
+            `relabel_like` left unused are empty clusters there.
+
+        Raises
+        ------
+        ValueError
+            The graph does not have the partition's nodes.
+
+        Examples
+        --------
+        >>> import igraph
+        >>> graph = igraph.Graph([(0, 1), (2, 3)])
+        >>> zyrt.detect(graph).to_igraph(graph).membership
+        [0, 0, 1, 1]
+        """
         library = import_module("igraph")
         if "name" in graph.vs.attributes():
             vertices: list[Any] = list(graph.vs["name"])
@@ -279,15 +562,42 @@ class Partition(Generic[Label]):
         return clustering
 
     def to_networkit(self, graph: networkit.Graph | None = None) -> networkit.structures.Partition:
-        """The communities as a networkit.structures.Partition, its subset ids
-        the community numbers.
+        """The communities as a networkit ``Partition``, its subset ids the
+        community numbers.
 
-        With a networkit Graph, element v is the graph's node v, which must be
-        a node of this partition (a partition of that graph, or of any input
-        labelled by the same node ids); ids the graph has removed belong to no
-        subset. Without one, element i is nodes[i]: the numbering that
-        networkit's converters (networkit.nxadapter.nx2nk) give the nodes of
-        the networkx graph this partition was found in.
+        Parameters
+        ----------
+        graph : networkit.Graph, optional
+            With a graph, element v is the graph's node v, which must be a
+            node of this partition (a partition of that graph, or of any input
+            labelled by the same node ids); ids the graph has removed belong
+            to no subset. Without one, element i is ``nodes[i]``: the
+            numbering that networkit's converters
+            (``networkit.nxadapter.nx2nk``) give the nodes of the networkx
+            graph this partition was found in.
+
+        Returns
+        -------
+        networkit.structures.Partition
+            One subset per community.
+
+        Raises
+        ------
+        ValueError
+            The graph does not have the partition's nodes.
+        ImportError
+            Without networkit (``pip install 'zyrt[networkit]'``).
+
+        Examples
+        --------
+        >>> import networkit
+        >>> graph = networkit.Graph(4)
+        >>> for u, v in [(0, 1), (2, 3)]:
+        ...     graph.addEdge(u, v)
+        True
+        True
+        >>> zyrt.detect(graph).to_networkit(graph).getVector()
+        [0, 0, 1, 1]
         """
         structures = import_module("networkit").structures
         partition: networkit.structures.Partition
@@ -313,16 +623,44 @@ class Partition(Generic[Label]):
         source: Hashable | None = None,
         target: Hashable | None = None,
     ) -> None:
-        """Draws the communities of graph, which must have the partition's
-        nodes, to the file path, its format by its extension.
+        """Draws the communities of a graph to a file, its format by its
+        extension.
 
-        A path ending in .html gets an interactive view that opens offline:
-        the graph coloured by community, or beyond 3000 nodes a map of the
-        communities, with a search box and details on hover (needs
-        zyrt[view]). Other extensions (.png, .svg, .pdf, ...) get a picture:
-        the graph, or beyond 3000 nodes the distribution of community sizes
-        (needs zyrt[plot]). graph, source and target are as for detect();
-        weights are not drawn.
+        A path ending in ``.html`` gets an interactive view that opens
+        offline: the graph coloured by community, or beyond 3000 nodes a map
+        of the communities, with a search box and details on hover (needs
+        ``zyrt[view]``). Other extensions (``.png``, ``.svg``, ``.pdf``, ...)
+        get a picture: the graph, or beyond 3000 nodes the distribution of
+        community sizes (needs ``zyrt[plot]``). Weights are not drawn.
+
+        Parameters
+        ----------
+        path : str or os.PathLike
+            The file to write.
+        graph : object
+            The graph, in any form that `detect` takes, with exactly the
+            partition's nodes.
+        source, target : hashable, optional
+            A table's endpoint columns, as for `detect`.
+
+        Returns
+        -------
+        None
+
+        Raises
+        ------
+        ValueError
+            An extension that names no picture format, or a graph without the
+            partition's nodes.
+        ImportError
+            Without matplotlib (pictures) or bokeh (``.html``).
+
+        Examples
+        --------
+        >>> edges = [("a", "b"), ("b", "c"), ("x", "y")]
+        >>> zyrt.detect(edges).plot(tmp / "communities.html", edges)
+        >>> (tmp / "communities.html").read_text().startswith("<!DOCTYPE html>")
+        True
         """
         from .plot import check_plot_path, draw
 
@@ -386,20 +724,77 @@ def detect(
 ) -> Partition[Any]:
     """Finds the communities of an undirected graph, deterministically.
 
-    graph can be a networkx Graph or MultiGraph (or its edges view), an
-    igraph or networkit Graph, a scipy sparse adjacency matrix, a table with
-    a row per edge (source and target name its endpoint columns): a pandas or
-    polars DataFrame, a pyarrow Table, or any table with Arrow's C stream
-    interface or the dataframe interchange protocol; an EdgeList from
-    zyrt.read_edge_list, a numpy array of shape (m, 2), or any iterable of
-    pairs of hashable node labels. Graph objects keep their node order and their
-    isolated nodes; tables, arrays and pairs number their labels in order of
-    first appearance (u1, v1, u2, v2, ...). Repeated pairs and self-loops
-    count as edges. Weights are not used: where the input holds any (a
-    weight attribute, (u, v, w) triples, further columns, matrix values),
-    a WeightsIgnoredWarning says so. max_iter limits the label propagation
-    sweeps (0 to 2**31 - 1). threads: how many threads detect (None: all the
-    cores the process may use); the result is the same on any number.
+    The same graph, given in the same form and order, always gives the same
+    partition, on any number of threads: the result is exactly what
+    ``_zyrt_core`` returns for those node ids and that edge order.
+
+    Parameters
+    ----------
+    graph : object
+        A networkx ``Graph`` or ``MultiGraph`` (or its ``edges`` view), an
+        igraph or networkit ``Graph``, a scipy sparse adjacency matrix
+        (symmetric; one edge per stored entry on or above the diagonal), a
+        table with a row per edge (a pandas or polars ``DataFrame``, a
+        pyarrow ``Table``, or any table with Arrow's C stream interface or the
+        dataframe interchange protocol), an `EdgeList` from `read_edge_list`, a numpy array of shape (m, 2), or
+        any iterable of pairs of hashable node labels. Graph objects keep
+        their node order and their isolated nodes; tables, arrays and pairs
+        number their labels in order of first appearance (u1, v1, u2, v2,
+        ...). Repeated pairs and self-loops count as edges; directed graphs
+        are refused.
+    max_iter : int, optional
+        At most this many label propagation sweeps, 0 to 2**31 - 1 (default
+        50); 0 gives the seed communities alone.
+    source, target : hashable, optional
+        A table's endpoint columns. By default the columns ``source`` and
+        ``target``, or the two columns of a two-column table.
+    threads : int, optional
+        How many threads detect (None, the default: all the cores the process
+        may use). The result is the same on any number.
+
+    Returns
+    -------
+    Partition
+        The communities, in the graph's own node labels.
+
+    Raises
+    ------
+    TypeError
+        A graph of a kind that detect does not take, or a set of edges
+        (which has no order).
+    ValueError
+        Input that would be misread: an array of another shape, a missing
+        label (None, NaN), a masked entry, a directed graph, an asymmetric
+        matrix, a partly named igraph graph, or ``max_iter`` or ``threads``
+        out of range. The message says what to pass instead.
+
+    Warns
+    -----
+    WeightsIgnoredWarning
+        The input holds weights or other values beside the endpoints (a
+        ``weight`` attribute, (u, v, w) triples, further columns, matrix
+        values other than 1), which are not used.
+
+    See Also
+    --------
+    detect_groups : one graph per group of rows of an edge table.
+    compare : how well two partitions agree.
+    read_edge_list : a graph file, to pass here.
+
+    Examples
+    --------
+    >>> result = zyrt.detect([("alice", "bob"), ("alice", "carol"), ("bob", "carol"),
+    ...                       ("carol", "dave"), ("dave", "erin"), ("dave", "frank"), ("erin", "frank")])
+    >>> result
+    <Partition: 6 nodes in 2 communities, modularity 0.3571>
+    >>> [sorted(community) for community in result]
+    [['alice', 'bob', 'carol'], ['dave', 'erin', 'frank']]
+
+    A numpy array of node ids, on two threads:
+
+    >>> import numpy as np
+    >>> zyrt.detect(np.array([[0, 1], [1, 2], [3, 4]], dtype=np.int32), threads=2).labels
+    array([0, 0, 0, 1, 1])
     """
     sweeps = check_max_iter(max_iter, "max_iter")
     count = thread_count(threads)

@@ -28,19 +28,61 @@ def read_edge_list(
     header: bool | None = None,
     threads: int | None = None,
 ) -> EdgeList:
-    """Reads the graph at a path or in a binary file into an EdgeList, whose
-    edges (an (m, 2) int32 array of node ids) and labels (labels[id]) are
-    what zyrt.detect works on.
+    """Reads a graph file, in any format that the zyrt command reads, into
+    an `EdgeList`.
 
-    Plain files are mapped into memory; gzip, bzip2 and xz compression are
-    recognised by their content. The format is recognised too: an edge list
-    (the default), Matrix Market, METIS, Pajek, GML and GraphML (with
-    networkx), NumPy .npy edge arrays and Parquet edge tables (with pyarrow);
-    format names it instead ("edgelist", "matrixmarket", "metis", "pajek",
-    "gml", "graphml", "npy", "parquet"). header says whether an edge list's
-    first line is a header (None: guessed). Text is read on threads threads
-    (None: all the cores the process may use), with the same result on any
-    number. InputError for input that cannot be read as a graph.
+    Its ``edges`` (an (m, 2) int32 array of node ids) and ``labels``
+    (``labels[id]``) are what `detect` works on, without a Python object per
+    edge. Plain files are mapped into memory, not copied; gzip, bzip2 and xz
+    compression are recognised by their content. The format is recognised by
+    the file's content where the format marks it, else by its name, else it
+    is an edge list.
+
+    Parameters
+    ----------
+    source : str, os.PathLike or binary file
+        A path, ``"-"`` for standard input, or a file opened for reading
+        bytes.
+    format : str, optional
+        The format's key, in place of recognising it: ``"edgelist"``,
+        ``"matrixmarket"``, ``"metis"``, ``"pajek"``, ``"gml"`` and
+        ``"graphml"`` (these two with networkx), ``"npy"`` (NumPy edge
+        arrays) or ``"parquet"`` (Parquet edge tables, with pyarrow).
+    header : bool, optional
+        Whether an edge list's first line is a header (None, the default:
+        guessed; see the user guide).
+    threads : int, optional
+        How many threads read text (None, the default: all the cores the
+        process may use). The result is the same on any number.
+
+    Returns
+    -------
+    EdgeList
+        The edges, the labels and what the reader found (format, header,
+        compression, notes).
+
+    Raises
+    ------
+    InputError
+        Input that cannot be read as a graph: the message names the input and
+        the line, and shows the text in question.
+    ValueError
+        An unknown ``format``, or ``threads`` below 1.
+    OSError
+        A file that cannot be opened or read.
+
+    Examples
+    --------
+    >>> import io
+    >>> graph = zyrt.read_edge_list(io.BytesIO(b"# a comment\\n1 2\\n2 3\\n3 1\\n"))
+    >>> graph.format, graph.node_count, graph.edges.tolist()
+    ('edge list', 3, [[0, 1], [1, 2], [2, 0]])
+    >>> zyrt.detect(graph).membership
+    {3: 0, 2: 0, 1: 0}
+    >>> zyrt.read_edge_list(io.BytesIO(b"1 2\\n"), format="metis")
+    Traceback (most recent call last):
+        ...
+    zyrt.errors.InputError: the input: the header says 2 edges, but the adjacency lists hold 0
     """
     with loaded(source) as content:
         edge_list = parse_graph(

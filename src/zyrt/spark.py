@@ -21,23 +21,61 @@ def detect_groups(
     target: str | None = None,
     threads: int | None = 1,
 ) -> GroupResult:
-    """zyrt.detect_groups() for a Spark DataFrame: its assignments and summary
-    as two Spark DataFrames, each computed when an action asks for it.
+    """`zyrt.detect_groups` for a Spark DataFrame: its assignments and
+    summary as two Spark DataFrames, each computed when an action asks for
+    it.
 
-    Every group gets exactly what zyrt.detect_groups() gives it on the same
+    Every group gets exactly what `zyrt.detect_groups` gives it on the same
     table in pandas: its rows are put back in their order in the frame (by
-    monotonically_increasing_id, taken before the grouping) before
+    ``monotonically_increasing_id``, taken before the grouping) before
     detection. Each group's rows in assignments come together and in order;
     the groups come in no particular order. Null keys form one group, as in
-    Spark's groupBy. The columns are checked here, and only the keys and
-    endpoints are shuffled; the endpoint columns must have one type, the
-    node column's. A group that detect() would refuse fails the action with
-    detect()'s error, the group named first.
+    Spark's ``groupBy``. The columns are checked here, and only the keys and
+    endpoints are shuffled.
 
-    threads is the number of threads each group's task detects on (1: Spark
-    runs the tasks side by side, one per core it was given). Each of the two
-    DataFrames runs its own detection when computed: persist() the input, or
-    the one table you need, to detect once.
+    Parameters
+    ----------
+    frame : pyspark.sql.DataFrame
+        One row per edge, with the group key columns and the two endpoint
+        columns, which must have one type: the node column's.
+    by, max_iter, source, target
+        As for `zyrt.detect_groups`.
+    threads : int, optional
+        The number of threads each group's task detects on (1, the default:
+        Spark runs the tasks side by side, one per core it was given; None:
+        all the cores).
+
+    Returns
+    -------
+    GroupResult
+        ``assignments`` and ``summary`` as Spark DataFrames. Each runs its own
+        detection when computed: ``persist()`` the input, or the one table
+        you need, to detect once.
+
+    Raises
+    ------
+    ValueError, TypeError
+        Bad arguments or columns, or endpoint columns of two types, here; a
+        group that `detect` would refuse fails the action with detect()'s
+        error, the group named first.
+    ImportError
+        Without pyspark (``pip install 'zyrt[spark]'``).
+
+    Examples
+    --------
+    With a Spark session ``spark``:
+
+    >>> import zyrt.spark
+    >>> frame = spark.createDataFrame(  # doctest: +SKIP
+    ...     [(1, "a", "b"), (1, "b", "c"), (2, "a", "c")], "day long, source string, target string"
+    ... )
+    >>> zyrt.spark.detect_groups(frame, by="day").summary.orderBy("day").show()  # doctest: +SKIP
+    +---+-----+-----+-----------+----------+
+    |day|nodes|edges|communities|modularity|
+    +---+-----+-----+-----------+----------+
+    |  1|    3|    2|          1|       0.0|
+    |  2|    2|    1|          1|       0.0|
+    +---+-----+-----+-----------+----------+
     """
     functions = import_module("pyspark.sql.functions")
     types = import_module("pyspark.sql.types")
