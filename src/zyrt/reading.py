@@ -28,7 +28,8 @@ def read_edge_list(
     header: bool | None = None,
     threads: int | None = None,
 ) -> EdgeList:
-    """Reads the graph at a path or in a binary file into an EdgeList, whose
+    """Reads the graph at a path (str, bytes or path-like) or in an open
+    file (binary, or text such as io.StringIO) into an EdgeList, whose
     edges (an (m, 2) int32 array of node ids) and labels (labels[id]) are
     what zyrt.detect works on.
 
@@ -36,17 +37,31 @@ def read_edge_list(
     recognised by their content. The format is recognised too: an edge list
     (the default), Matrix Market, METIS, Pajek, GML and GraphML (with
     networkx), NumPy .npy edge arrays and Parquet edge tables (with pyarrow);
-    format names it instead ("edgelist", "matrixmarket", "metis", "pajek",
-    "gml", "graphml", "npy", "parquet"). header says whether an edge list's
-    first line is a header (None: guessed). Text is read on threads threads
-    (None: all the cores the process may use), with the same result on any
-    number. InputError for input that cannot be read as a graph.
+    an adjacency list (networkx's) by its extension .adjlist. format names it
+    instead ("edgelist", "matrixmarket", "metis", "adjlist", "pajek", "gml",
+    "graphml", "npy", "parquet"). header (True, False or None) says whether
+    an edge list's first line is a header (None: guessed). Text is read on
+    threads threads (None: all the cores the process may use), with the same
+    result on any number.
+
+    InputError (a ValueError) for input that cannot be read as a graph,
+    naming the input, the line where there is one, and what to do;
+    NotEnoughMemory (a MemoryError) for input larger than the process can
+    hold; TypeError for arguments of the wrong kind.
     """
+    _check_arguments(format, header)
     with loaded(source) as content:
         edge_list = parse_graph(
             content.data, content.name, format=format, path=content.path, header=header, threads=threads
         )
     return dataclasses.replace(edge_list, compression=content.compression)
+
+
+def _check_arguments(format: object, header: object) -> None:
+    if format is not None and not isinstance(format, str):
+        raise TypeError(f"format must be the name of a format or None, not {format!r}")
+    if header is not None and not isinstance(header, bool):
+        raise TypeError(f"header must be True, False or None, not {header!r}")
 
 
 def read_matrix_market(source: Source) -> EdgeList:
@@ -77,22 +92,55 @@ def parse_graph(
     chosen = format_by_content(data)
     if chosen is not None:
         return _read(chosen, data, name, options)
-    if is_xml(data):
+    by_name = format_by_name(path)
+    if is_xml(data) and by_name is not input_format("graphml"):
         raise InputError(f"{name} is XML but not GraphML, the one XML graph format read")
-    chosen = format_by_name(path)
-    if chosen is not None:
-        _check_header(chosen, name, options)
+    if by_name is not None:
+        _check_header(by_name, name, options)
         try:
-            return chosen.read(data, name, options)
+            return by_name.read(data, name, options)
         except InputError as error:
-            raise InputError(f"{error} (read as {chosen.name}, as the file's name says)") from None
+            raise InputError(f"{error} (read as {by_name.name}, as the file's name says)") from None
     for guessed in INPUT_FORMATS:
         if guessed.may_be is not None and guessed.may_be(data):
             try:
                 return guessed.read(data, name, options)
-            except InputError:
-                pass  # not of that format after all: an edge list whose first lines look like it
-    return _read(EDGE_LIST, data, name, options)
+            except InputError as error:
+                raise InputError(
+                    f"{error} (read as {guessed.name}, as its content looks; to read it as "
+                    f"{_article(EDGE_LIST.name)} {EDGE_LIST.name}, name its format, {EDGE_LIST.key})"
+                ) from None
+    try:
+        edge_list = _read(EDGE_LIST, data, name, options)
+    except InputError as error:
+        lookalike = _lookalike(data)
+        if lookalike is None:
+            raise
+        raise InputError(f"{error}; {name} {_looks_like(lookalike)}") from None
+    if edge_list.has_extra_columns:
+        lookalike = _lookalike(data)
+        if lookalike is not None:
+            raise InputError(f"{name} {_looks_like(lookalike)}, not like {EDGE_LIST.name} with further columns")
+    return edge_list
+
+
+def _lookalike(data: Bytes) -> InputFormat | None:
+    """The format that data, about to be read as an edge list, looks like instead."""
+    for candidate in INPUT_FORMATS:
+        if candidate.looks_like is not None and candidate.looks_like(data):
+            return candidate
+    return None
+
+
+def _looks_like(lookalike: InputFormat) -> str:
+    return (
+        f"looks like {_article(lookalike.name)} {lookalike.name}: name its format, {lookalike.key} "
+        f"(or {EDGE_LIST.key} to read the first two labels of each line as an edge)"
+    )
+
+
+def _article(noun: str) -> str:
+    return "an" if noun[0] in "aeiou" else "a"
 
 
 def _read(chosen: InputFormat, data: Bytes, name: str, options: ReadOptions) -> EdgeList:
