@@ -95,10 +95,12 @@ def _edges(neighbours: list[dict[int, None]]) -> list[int]:
 
 def looks_like_adjacency_list(data: Any) -> bool:
     """Whether the data lines at the start of data (those that an edge list
-    does not skip) look like an adjacency list rather than edges: their
-    numbers of fields differ, and no two of them start with the same label.
-    (In an edge list a node with several edges starts several lines, and
-    further columns, such as weights, come on every line.)"""
+    does not skip) look like an adjacency list rather than edges: fields
+    separated by spaces (the first line holds no tab or comma, which would
+    separate an edge list's fields instead), their numbers of fields differ,
+    and no two of them start with the same label. (In an edge list a node
+    with several edges starts several lines, and further columns, such as
+    weights, come on every line.)"""
     head = bytes(memoryview(data)[:_HEAD_BYTES])
     lines = head.splitlines()
     if len(data) > len(head):
@@ -109,6 +111,8 @@ def looks_like_adjacency_list(data: Any) -> bool:
         fields = line.split()
         if not fields or fields[0].startswith((b"#", b"%")):
             continue
+        if not firsts and (b"\t" in line or b"," in line):
+            return False
         if fields[0] in firsts:
             return False
         firsts.add(fields[0])

@@ -123,6 +123,8 @@ def test_content_that_looks_like_an_adjacency_list_is_refused_until_a_format_is_
     [
         b"a b 1\na c 2\nb c 3\n",  # weights: a node starts several lines
         b"1 2 0.5\n2 3 0.5\n3 4 0.5\n",  # a path with weights: every line as long
+        b"Jon Snow\tArya Stark\t1\nSansa\tArya Stark\t2\n",  # tabs separate the fields, not the spaces
+        b'"Smith, J",bob,1\nbob,alice,2\n',  # and commas
     ],
 )
 def test_edge_lists_with_weights_are_not_taken_for_adjacency_lists(tmp_path, content):
