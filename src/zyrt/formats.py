@@ -353,8 +353,19 @@ def input_format(key: str) -> InputFormat:
 
 def format_by_content(data: Any) -> InputFormat | None:
     """The format that the start of data marks as its own, if any."""
+    return _first_passing(data, lambda candidate: candidate.marks)
+
+
+def format_looked_like(data: Any) -> InputFormat | None:
+    """The format that data, about to be read as an edge list, looks like
+    instead, if any."""
+    return _first_passing(data, lambda candidate: candidate.looks_like)
+
+
+def _first_passing(data: Any, test_of: Callable[[InputFormat], Callable[[Any], bool] | None]) -> InputFormat | None:
     for candidate in INPUT_FORMATS:
-        if candidate.marks is not None and candidate.marks(data):
+        test = test_of(candidate)
+        if test is not None and test(data):
             return candidate
     return None
 

@@ -15,6 +15,7 @@ from .formats import (
     ReadOptions,
     format_by_content,
     format_by_name,
+    format_looked_like,
     input_format,
     is_xml,
 )
@@ -113,23 +114,15 @@ def parse_graph(
     try:
         edge_list = _read(EDGE_LIST, data, name, options)
     except InputError as error:
-        lookalike = _lookalike(data)
+        lookalike = format_looked_like(data)
         if lookalike is None:
             raise
         raise InputError(f"{error}; {name} {_looks_like(lookalike)}") from None
     if edge_list.has_extra_columns:
-        lookalike = _lookalike(data)
+        lookalike = format_looked_like(data)
         if lookalike is not None:
             raise InputError(f"{name} {_looks_like(lookalike)}, not like {EDGE_LIST.name} with further columns")
     return edge_list
-
-
-def _lookalike(data: Bytes) -> InputFormat | None:
-    """The format that data, about to be read as an edge list, looks like instead."""
-    for candidate in INPUT_FORMATS:
-        if candidate.looks_like is not None and candidate.looks_like(data):
-            return candidate
-    return None
 
 
 def _looks_like(lookalike: InputFormat) -> str:
