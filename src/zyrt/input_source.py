@@ -4,11 +4,12 @@ or text, which is taken as UTF-8), or standard input.
 A plain regular file is mapped into memory rather than read. Compressed data
 (gzip, bzip2 or xz, recognised by its first bytes whatever the name) is
 decompressed into one buffer, every stream of it as the tools do (data after
-the last stream that starts no stream is refused, not dropped), and so is anything that cannot be mapped, such
-as a pipe, which is read to its end even when it is non-blocking. What is
-read into a buffer is checked as it arrives: content that is not text (a NUL
-byte, unless a binary format's magic bytes lead it) is refused at once, and
-content larger than the process can hold is refused before it is read.
+the last stream that starts no stream is refused, not dropped); so is
+anything that cannot be mapped, such as a pipe, which is read to its end even
+when it is non-blocking. What is read into a buffer is checked as it
+arrives: content that is not text (a NUL byte, unless a binary format's magic
+bytes lead it) is refused at once, and content larger than the process can
+hold is refused before it is read.
 """
 
 from __future__ import annotations

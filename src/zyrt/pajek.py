@@ -143,7 +143,9 @@ def _vertex_count(data: Bytes, section: _Section, name: str) -> int:
     if not fields or not all(field.isascii() and field.isdigit() for field in fields[:2]):
         raise InputError(f"{name}, line {section.line}: expected '*Vertices n' with the number of vertices")
     if len(fields[0]) > _VERTEX_DIGITS:
-        raise input_error(name, f"{fields[0][:20]}... vertices is more than the detector's limit of {MAX_NODES}")
+        raise input_error(
+            name, f"{fields[0][:20]}... vertices is more than the detector's limit of {MAX_NODES}", line=section.line
+        )
     count = int(fields[0])
     too_many = over_limit(count, "nodes")
     if too_many is not None:

@@ -123,7 +123,7 @@ def _check_label_columns(pyarrow: Any, schema: Any, chosen: list[str], name: str
 
 def _label_kind(pyarrow: Any, column_type: Any) -> str:
     types = pyarrow.types
-    if types.is_string(column_type) or types.is_large_string(column_type) or types.is_string_view(column_type):
+    if types.is_string(column_type) or types.is_large_string(column_type):
         return "text"
     if types.is_integer(column_type) or types.is_floating(column_type) or types.is_decimal(column_type):
         return "number"

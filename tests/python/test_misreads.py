@@ -248,7 +248,7 @@ CASES = {
     "pajek vertex count of 5000 digits": (
         "g.net",
         b"*Vertices " + b"9" * 5000 + b"\n",
-        "'g.net': 99999999999999999999... vertices is more than the detector's limit",  # ValueError
+        "'g.net', line 1: 99999999999999999999... vertices is more than the detector's limit",  # ValueError
     ),
     "pajek vertex number of 5000 digits": (
         "g.net",
