@@ -38,9 +38,10 @@ $(VENV)/.ready: pyproject.toml scripts/find-python
 	$(PY) -m pip install --quiet "scikit-build-core>=0.10" "pybind11>=3.0,<3.1" cmake ninja \
 		"pytest>=8" "hypothesis>=6" "selenium>=4.20"
 	@# The package's runtime and optional libraries, so that every adapter, the
-	@# plots and the HTML view are tested.
+	@# plots, the HTML view and the Dask and Spark paths are tested.
 	$(PY) -m pip install --quiet "numpy>=1.26" "matplotlib>=3.8" "bokeh>=3.4" "networkx>=3.2" "igraph>=0.11" \
-		"scipy>=1.11" "pandas>=2.1" "pyarrow>=14" "networkit>=11"
+		"scipy>=1.11" "pandas>=2.1" "pyarrow>=15" "polars>=1.0" "networkit>=11" "dask[dataframe,distributed]>=2024.12" \
+		"pyspark>=3.5"
 	touch $@
 
 # The checkers, pinned: another version may format or judge the same files

@@ -1,9 +1,11 @@
 """Deterministic community detection for undirected graphs.
 
 detect() takes a graph in the form you have it and returns a Partition in
-your own node labels; compare() scores two partitions of the same nodes
-against each other; read_edge_list() reads graph files (edge lists and the
-other formats the zyrt command reads) into an EdgeList that detect() takes.
+your own node labels; detect_groups() detects one graph per group of rows of
+an edge table (zyrt.dask and zyrt.spark do the same on a cluster); compare()
+scores two partitions of the same nodes against each other, and modularity()
+any partition of a graph; read_edge_list() reads graph files (edge lists and
+the other formats the zyrt command reads) into an EdgeList that detect() takes.
 """
 
 from __future__ import annotations
@@ -17,21 +19,26 @@ if TYPE_CHECKING:
     from .adapters import WeightsIgnoredWarning
     from .compare import compare
     from .edge_list import EdgeList
+    from .groups import GroupResult, detect_groups
     from .karate_club import KarateClub, karate_club
     from .partition import Partition, detect
     from .reading import read_edge_list
+    from .scoring import modularity
 
     __version__: str
 
 __all__ = [
     "EdgeList",
+    "GroupResult",
     "KarateClub",
     "Partition",
     "WeightsIgnoredWarning",
     "__version__",
     "compare",
     "detect",
+    "detect_groups",
     "karate_club",
+    "modularity",
     "read_edge_list",
 ]
 
@@ -43,10 +50,13 @@ _HOME = {
     "karate_club": "karate_club",
     "Partition": "partition",
     "detect": "partition",
+    "detect_groups": "groups",
+    "GroupResult": "groups",
     "WeightsIgnoredWarning": "adapters",
     "compare": "compare",
     "EdgeList": "edge_list",
     "read_edge_list": "reading",
+    "modularity": "scoring",
 }
 
 

@@ -210,9 +210,18 @@ def _parser() -> argparse.ArgumentParser:
     )
     parser.add_argument(
         "--summary",
-        choices=("text", "json"),
+        type=_summary_form,
         default="text",
-        help="the summary on standard error as text (the default) or as one line of JSON",
+        metavar="{text,json,N}",
+        help="the summary on standard error: as text (the default), as one line of JSON (json), or as text with "
+        "a table of the N largest communities' figures (a number, such as --summary 10)",
+    )
+    parser.add_argument(
+        "--relabel-like",
+        metavar="FILE",
+        help="number the communities to agree with an earlier result of this command (its rows as TSV, CSV or "
+        "JSON, such as the previous version's -o FILE): each takes the number of the earlier community it "
+        "shares the most nodes with, the rest new numbers",
     )
     parser.add_argument("-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors")
     parser.add_argument("-V", "--version", action=_Version)
@@ -244,6 +253,20 @@ def _thread_limit(text: str) -> int:
         return parse_threads(text)
     except ValueError as error:
         raise argparse.ArgumentTypeError(str(error)) from None
+
+
+def _summary_form(text: str) -> str | int:
+    if text in ("text", "json"):
+        return text
+    try:
+        count = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"expected text, json or a number of communities to show, not {text!r}"
+        ) from None
+    if count < 1:
+        raise argparse.ArgumentTypeError(f"the number of communities to show must be at least 1, not {count}")
+    return count
 
 
 def _fail(message: str, status: int = _EXIT_FAILURE) -> int:

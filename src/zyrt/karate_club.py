@@ -49,8 +49,9 @@ class FactionAgreement:
 
     adjusted_rand_index: float
     normalized_mutual_information: float
-    # For each community, in order: how many of each faction it holds, and its members.
-    communities: list[tuple[dict[str, int], list[int]]]
+    # For each community, in the order of the numbers: its number, how many of
+    # each faction it holds, and its members.
+    communities: list[tuple[int, dict[str, int], list[int]]]
 
     def lines(self) -> list[str]:
         """The agreement, then each community with its factions and members."""
@@ -58,24 +59,24 @@ class FactionAgreement:
             f"factions     adjusted Rand index {self.adjusted_rand_index:.3f}, "
             f"normalised mutual information {self.normalized_mutual_information:.3f}"
         ]
-        for number, (counts, members) in enumerate(self.communities):
+        for number, counts, members in self.communities:
             shown = ", ".join(f"{count} {faction}" for faction, count in counts.items())
             lines.append(f"community {number}  ({shown}): " + " ".join(map(str, members)))
         return lines
 
 
 def agreement_with_factions(members: Sequence[int], community: Sequence[int]) -> FactionAgreement:
-    """community[i] is the community of members[i], numbered 0, 1, ..."""
+    """community[i] is the community number of members[i]."""
     from .metrics import adjusted_rand_index, normalized_mutual_information
 
     factions = karate_club_factions()
     faction = [factions[member] for member in members]
     names = sorted(set(faction))
     communities = []
-    for number in range(max(community, default=-1) + 1):
+    for number in sorted(set(community)):
         inside = sorted(member for member, c in zip(members, community, strict=True) if c == number)
         counts = Counter(factions[member] for member in inside)
-        communities.append(({name: counts[name] for name in names if counts[name]}, inside))
+        communities.append((number, {name: counts[name] for name in names if counts[name]}, inside))
     return FactionAgreement(
         adjusted_rand_index(faction, community), normalized_mutual_information(faction, community), communities
     )

@@ -116,6 +116,8 @@ def test_package_and_its_use_type_check_strictly(tmp_path):
         "table = zyrt.detect([(1, 2, 0.5)], source=None)\n"
         "import warnings\n"
         "warnings.simplefilter('ignore', zyrt.WeightsIgnoredWarning)\n"
+        "class Drawing: ...\n"
+        "reveal_type(partition.to_networkx(Drawing()))\n"
     )
     package = run_mypy("-p", "zyrt", cwd=tmp_path)
     assert package.returncode == 0, package.stdout
@@ -126,6 +128,7 @@ def test_package_and_its_use_type_check_strictly(tmp_path):
     assert 'sample.py:8: note: Revealed type is "numpy.ndarray[' in revealed
     assert 'sample.py:9: note: Revealed type is "set[str]"' in revealed
     assert 'sample.py:11: note: Revealed type is "set[str]"' in revealed
+    assert 'sample.py:17: note: Revealed type is "sample.Drawing"' in revealed  # the graph it was given
 
     wrong = tmp_path / "wrong.py"
     wrong.write_text("import zyrt\nzyrt.compare({1: 2}, {1: 2}, method='rand')\n")
