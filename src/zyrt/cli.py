@@ -121,6 +121,27 @@ class _Parser(argparse.ArgumentParser):
     def error(self, message: str) -> NoReturn:
         self.exit(_EXIT_USAGE, f"{self.prog}: error: {message} (see {self.prog} --help)\n")
 
+    def print_help(self, file: Any = None) -> None:
+        if file is None:
+            _write_standard_output(self.format_help())
+        else:
+            super().print_help(file)
+
+
+def _write_standard_output(text: str) -> None:
+    """Writes text (the help, the version) to standard output, which must
+    take it: a failed write is an OutputError, not an exit status of 0. (A
+    reader that went away, as with "| head", ends the command quietly.)"""
+    if sys.stdout is None:
+        raise OutputError("cannot write standard output: it is closed")
+    try:
+        sys.stdout.write(text)
+        sys.stdout.flush()
+    except BrokenPipeError:
+        raise
+    except OSError as error:
+        raise OutputError(f"cannot write standard output: {error.strerror or error}") from None
+
 
 def _parser() -> argparse.ArgumentParser:
     parser = _Parser(
@@ -223,8 +244,7 @@ class _Version(argparse.Action):
     def __call__(self, parser: argparse.ArgumentParser, *arguments: Any) -> NoReturn:
         from . import __version__
 
-        if sys.stdout is not None:
-            sys.stdout.write(f"{parser.prog} {__version__}\n")
+        _write_standard_output(f"{parser.prog} {__version__}\n")
         parser.exit()
 
 

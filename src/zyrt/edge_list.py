@@ -44,7 +44,7 @@ from . import _native
 from .errors import InputError, input_error
 from .formats import input_format, marked_as
 from .labels import IndexedEdges
-from .limits import MAX_EDGES, MAX_NODES, thread_count
+from .limits import INT64_MAX, INT64_MIN, MAX_EDGES, MAX_NODES, thread_count
 
 _SHOWN_CHARACTERS = 80
 
@@ -262,6 +262,28 @@ def parse_metis(data: Bytes, name: str) -> EdgeList:
     Weights are not used (has_extra_columns says there were some)."""
     result = native_read(lambda: _native.read_metis(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
     return _edge_list(result, data, name, "metis")
+
+
+def label_table(nodes: npt.NDArray[Any] | list[Any], name: str) -> Any:
+    """The label table of nodes read from the input called name: integers
+    as an int64 array, any others as text. Two nodes whose labels read the
+    same as text (1 and "1", say) would be written as one: InputError."""
+    if isinstance(nodes, np.ndarray) and nodes.dtype.kind in "iu":
+        return nodes
+    if all(type(node) is int and INT64_MIN <= node <= INT64_MAX for node in nodes):
+        return np.array(nodes, dtype=np.int64)
+    texts = [node if isinstance(node, str) else str(node) for node in nodes]
+    if len(set(texts)) < len(texts):
+        first: dict[str, Any] = {}
+        for node, text in zip(nodes, texts, strict=True):
+            if text in first:
+                raise input_error(
+                    name,
+                    f"two different nodes, {first[text]!r} and {node!r}, would both be written as {text!r}: "
+                    "give the nodes labels of one type",
+                )
+            first[text] = node
+    return _native.TextLabels(texts)
 
 
 def first_label_unfit_for_tsv(labels: Any) -> int | None:
