@@ -27,10 +27,10 @@ UBSAN_OPTIONS := print_stacktrace=1
 TSAN_OPTIONS := halt_on_error=1
 
 .PHONY: test lint format test-cpp test-libcxx test-sanitized test-fuzz fuzz fuzz-build test-python wheel test-wheel \
-	run install bench compare clean
+	docs test-docs run install bench compare clean
 .DEFAULT_GOAL := test
 
-test: lint test-cpp test-libcxx test-sanitized test-fuzz test-python test-wheel
+test: lint test-docs test-cpp test-libcxx test-sanitized test-fuzz test-python test-wheel
 
 $(VENV)/.ready: pyproject.toml scripts/find-python
 	@python=$$(scripts/find-python) && echo "using $$python" && "$$python" -m venv --clear $(VENV)
@@ -38,9 +38,10 @@ $(VENV)/.ready: pyproject.toml scripts/find-python
 	$(PY) -m pip install --quiet "scikit-build-core>=0.10" "pybind11>=3.0,<3.1" cmake ninja \
 		"pytest>=8" "hypothesis>=6" "selenium>=4.20"
 	@# The package's runtime and optional libraries, so that every adapter, the
-	@# plots and the HTML view are tested.
+	@# plots, the HTML view and the Dask and Spark paths are tested.
 	$(PY) -m pip install --quiet "numpy>=1.26" "matplotlib>=3.8" "bokeh>=3.4" "networkx>=3.2" "igraph>=0.11" \
-		"scipy>=1.11" "pandas>=2.1" "pyarrow>=14" "networkit>=11"
+		"scipy>=1.11" "pandas>=2.1" "pyarrow>=15" "polars>=1.0" "networkit>=11" "dask[dataframe,distributed]>=2024.12" \
+		"pyspark>=3.5"
 	touch $@
 
 # The checkers, pinned: another version may format or judge the same files
@@ -62,9 +63,9 @@ $(CHECKERS): $(VENV)/.ready
 install: $(VENV)/.ready
 	$(PY) -m pip install --quiet --no-build-isolation --config-settings=build-dir=build/wheel .
 
-# The style, pinned in pyproject.toml and .clang-format, over src/, tests/ and
-# benchmarks/. `make format` applies what can be applied.
-LINT_FOLDERS := src tests benchmarks
+# The style, pinned in pyproject.toml and .clang-format, over src/, tests/,
+# benchmarks/ and docs/. `make format` applies what can be applied.
+LINT_FOLDERS := src tests benchmarks docs
 LINT_PYTHON = $(sort $(shell find $(LINT_FOLDERS) -name '*.py' -o -name '*.pyi'))
 LINT_CPP = $(sort $(shell find $(LINT_FOLDERS) -name '*.cpp' -o -name '*.hpp' -o -name '*.h'))
 
@@ -120,14 +121,21 @@ fuzz-build: $(VENV)/.ready
 	$(CLANG_CMAKE) -S . -B $(FUZZ_BUILD) -DZYRT_BUILD_FUZZER=ON -DZYRT_SANITIZE=address,undefined
 	$(VENV)/bin/cmake --build $(FUZZ_BUILD)
 
-# A short run of each fuzzer from its seed corpus alone, the same inputs every time.
+# A short run of each fuzzer from its seed corpus alone, the same inputs every
+# time. A fuzzer's few hundred lines go to its log, shown only when it fails.
+FUZZ_LOG := $(FUZZ_BUILD)/test-fuzz.log
+NUMBERING_FUZZ_LOG := $(FUZZ_BUILD)/test-numbering-fuzz.log
+
 test-fuzz: fuzz-build
 	rm -rf $(FUZZ_BUILD)/test-corpus $(FUZZ_BUILD)/test-numbering-corpus
 	mkdir -p $(FUZZ_BUILD)/test-corpus $(FUZZ_BUILD)/test-numbering-corpus
-	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(FUZZER) -seed=1 -runs=$(FUZZ_TEST_RUNS) -timeout=30 \
-		-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/test-corpus tests/fuzz/corpus
-	UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(NUMBERING_FUZZER) -seed=1 -runs=$(FUZZ_TEST_RUNS) $(NUMBERING_FUZZ_OPTIONS) \
-		$(FUZZ_BUILD)/test-numbering-corpus tests/fuzz/numbering-corpus
+	@UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(FUZZER) -seed=1 -runs=$(FUZZ_TEST_RUNS) -timeout=30 \
+		-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/test-corpus tests/fuzz/corpus \
+		> $(FUZZ_LOG) 2>&1 || { cat $(FUZZ_LOG); echo "the fuzzer failed (log: $(FUZZ_LOG))"; exit 1; }
+	@UBSAN_OPTIONS=$(UBSAN_OPTIONS) $(NUMBERING_FUZZER) -seed=1 -runs=$(FUZZ_TEST_RUNS) $(NUMBERING_FUZZ_OPTIONS) \
+		$(FUZZ_BUILD)/test-numbering-corpus tests/fuzz/numbering-corpus \
+		> $(NUMBERING_FUZZ_LOG) 2>&1 || { cat $(NUMBERING_FUZZ_LOG); echo "the numbering fuzzer failed (log: $(NUMBERING_FUZZ_LOG))"; exit 1; }
+	@echo "test-fuzz: $(FUZZ_TEST_RUNS) runs of each fuzzer from its seed corpus, no failure (logs: $(FUZZ_LOG), $(NUMBERING_FUZZ_LOG))"
 
 # Fuzzing for FUZZ_SECONDS each; what they learn stays in build/fuzz/corpus
 # and build/fuzz/numbering-corpus for the next run.
@@ -143,6 +151,29 @@ fuzz: fuzz-build
 test-python: install $(CHECKERS)
 	scripts/ensure-chromium
 	$(PY) -m pytest -q
+
+# The documentation site, built from docs/ and the package's docstrings into
+# build/docs (open build/docs/index.html); warnings are errors. test-docs
+# builds it and runs its examples as doctests, in a copy of examples/. The
+# tools are pinned like the checkers: another version may warn differently.
+SPHINX_VERSION := 9.2.0
+NUMPYDOC_VERSION := 1.11.0
+FURO_VERSION := 2025.12.19
+DOCS_TOOLS := $(VENV)/.docs-tools-sphinx-$(SPHINX_VERSION)-numpydoc-$(NUMPYDOC_VERSION)-furo-$(FURO_VERSION)
+DOCS_BUILD := build/docs
+SPHINX = ZYRT_EXAMPLES=$(abspath examples) $(VENV)/bin/sphinx-build -q -W --keep-going -d build/docs-doctrees
+
+$(DOCS_TOOLS): $(VENV)/.ready
+	rm -f $(VENV)/.docs-tools-*
+	$(PY) -m pip install --quiet "sphinx==$(SPHINX_VERSION)" "numpydoc==$(NUMPYDOC_VERSION)" "furo==$(FURO_VERSION)"
+	touch $@
+
+docs: install $(DOCS_TOOLS)
+	$(SPHINX) -b html docs $(DOCS_BUILD)
+	@echo "the site: $(DOCS_BUILD)/index.html"
+
+test-docs: docs
+	$(SPHINX) -b doctest docs build/docs-doctest
 
 # The sdist, and from it a manylinux_2_28 wheel for each supported CPython
 # version, in dist/ (see scripts/build-wheels). The compiler is zig's clang,

@@ -1,9 +1,17 @@
 """Deterministic community detection for undirected graphs.
 
 detect() takes a graph in the form you have it and returns a Partition in
-your own node labels; compare() scores two partitions of the same nodes
-against each other; read_edge_list() reads graph files (edge lists and the
-other formats the zyrt command reads) into an EdgeList that detect() takes.
+your own node labels; detect_groups() detects one graph per group of rows of
+an edge table (zyrt.dask and zyrt.spark do the same on a cluster); compare()
+scores two partitions of the same nodes against each other, and modularity()
+any partition of a graph; read_edge_list() reads graph files (edge lists and
+the other formats the zyrt command reads) into an EdgeList that detect() takes,
+and raises InputError for a file it cannot read as a graph. karate_club()
+gives the example graph, and zyrt.metrics the scores on plain arrays.
+
+The names in __all__ are the package's public interface, with the submodules
+zyrt.dask and zyrt.spark; its submodules other than these and metrics are its
+own workings and may change between versions.
 """
 
 from __future__ import annotations
@@ -14,24 +22,33 @@ from importlib import import_module
 from typing import TYPE_CHECKING, Any
 
 if TYPE_CHECKING:
+    from . import metrics
     from .adapters import WeightsIgnoredWarning
     from .compare import compare
     from .edge_list import EdgeList
+    from .errors import InputError
+    from .groups import GroupResult, detect_groups
     from .karate_club import KarateClub, karate_club
     from .partition import Partition, detect
     from .reading import read_edge_list
+    from .scoring import modularity
 
     __version__: str
 
 __all__ = [
     "EdgeList",
+    "GroupResult",
+    "InputError",
     "KarateClub",
     "Partition",
     "WeightsIgnoredWarning",
     "__version__",
     "compare",
     "detect",
+    "detect_groups",
     "karate_club",
+    "metrics",
+    "modularity",
     "read_edge_list",
 ]
 
@@ -43,16 +60,23 @@ _HOME = {
     "karate_club": "karate_club",
     "Partition": "partition",
     "detect": "partition",
+    "detect_groups": "groups",
+    "GroupResult": "groups",
     "WeightsIgnoredWarning": "adapters",
     "compare": "compare",
     "EdgeList": "edge_list",
+    "InputError": "errors",
     "read_edge_list": "reading",
+    "modularity": "scoring",
 }
+_SUBMODULES = ("metrics",)
 
 
 def __getattr__(name: str) -> Any:
     if name == "__version__":
         value: Any = _version()
+    elif name in _SUBMODULES:
+        value = import_module(f".{name}", __name__)
     elif name in _HOME:
         value = getattr(import_module(f".{_HOME[name]}", __name__), name)
     else:

@@ -23,6 +23,7 @@ from . import _native
 from .edge_list import EdgeList
 from .labels import IndexedEdges, index_items, index_label_array, is_missing
 from .limits import check_edge_count, check_node_count
+from .table_protocols import arrow_table_of
 
 _PACKAGE_FOLDER = str(Path(__file__).parent)
 _UNWEIGHTED = "detection and modularity use the unweighted graph"
@@ -30,8 +31,21 @@ _UNWEIGHTED = "detection and modularity use the unweighted graph"
 
 class WeightsIgnoredWarning(UserWarning):
     """The input holds edge weights or other values beside the endpoints,
-    which detect() does not use: the communities and the modularity are those
-    of the unweighted graph."""
+    which `detect` does not use: the communities and the modularity are those
+    of the unweighted graph.
+
+    A UserWarning: ``warnings.simplefilter("ignore", zyrt.WeightsIgnoredWarning)``
+    silences it.
+
+    Examples
+    --------
+    >>> import warnings
+    >>> with warnings.catch_warnings(record=True) as caught:
+    ...     warnings.simplefilter("always")
+    ...     partition = zyrt.detect([("a", "b", 2.5), ("b", "c", 1.0)])
+    >>> caught[0].category is zyrt.WeightsIgnoredWarning
+    True
+    """
 
 
 def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | None = None) -> IndexedEdges:
@@ -39,7 +53,11 @@ def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | N
 
     source and target name the endpoint columns of a table.
     """
-    table = _table_kind(graph)
+    table = table_kind(graph)
+    if table is None:
+        as_arrow = arrow_table_of(graph)  # polars, and other tables through their shared interfaces
+        if as_arrow is not None:
+            graph, table = as_arrow, "pyarrow"
     if table is None and (source is not None or target is not None):
         raise TypeError(
             "source and target name the endpoint columns of a pandas DataFrame or a pyarrow Table, "
@@ -104,7 +122,9 @@ def _first_level_outside_package() -> int:
     return level
 
 
-def _table_kind(graph: object) -> str | None:
+def table_kind(graph: object) -> str | None:
+    """ "pandas" for a pandas DataFrame, "pyarrow" for an Arrow Table or
+    RecordBatch, None for anything else."""
     pandas = sys.modules.get("pandas")
     if pandas is not None and isinstance(graph, pandas.DataFrame):
         return "pandas"
@@ -126,8 +146,30 @@ def _from_table(
     table: Any, columns: list[Hashable], source: Hashable | None, target: Hashable | None, kind: str
 ) -> IndexedEdges:
     """An edge table: one row per edge, its endpoints in two columns, taken as
-    an array of labels would be. Without names, the columns "source" and
-    "target" are taken, or the two columns of a two-column table."""
+    an array of labels would be."""
+    source, target = endpoint_columns(columns, source, target, kind)
+    endpoints = []
+    for name in (source, target):
+        missing = int(missing_in_column(table, name, kind).sum())
+        if missing:
+            raise ValueError(
+                f"the {kind}'s column {name!r} has {missing} missing values: drop those rows, "
+                "or give those endpoints labels"
+            )
+        endpoints.append(column_array(table, name, kind))
+    others = [name for name in columns if name not in (source, target)]
+    if others:
+        _warn_ignored(f"ignoring the {kind}'s other columns {others!r}")
+    return index_endpoints(*endpoints)
+
+
+def endpoint_columns(
+    columns: list[Hashable], source: Hashable | None, target: Hashable | None, kind: str
+) -> tuple[Hashable, Hashable]:
+    """The names of an edge table's two endpoint columns: source and target
+    as given; without names, the columns "source" and "target", or the two
+    columns of a two-column table. ValueError unless each names one column.
+    kind is "DataFrame" or "Table", for the messages."""
     if source is None and target is None:
         if "source" in columns and "target" in columns:
             source, target = "source", "target"
@@ -139,28 +181,31 @@ def _from_table(
         )
     if source == target:
         raise ValueError(f"source and target name the same column, {source!r}: every edge would be a self-loop")
-    endpoints = []
     for name in (source, target):
         if columns.count(name) != 1:
             found = "no" if name not in columns else "more than one"
             raise ValueError(f"the {kind} has {found} column {name!r}; its columns are {columns!r}")
-        if kind == "DataFrame":
-            column = table[name]
-            missing = int(column.isna().sum())
-        else:
-            column = table.column(name)
-            missing = column.null_count
-        if missing:
-            raise ValueError(
-                f"the {kind}'s column {name!r} has {missing} missing values: drop those rows, "
-                "or give those endpoints labels"
-            )
-        values = column.to_numpy() if kind == "DataFrame" else column.to_numpy(zero_copy_only=False)
-        endpoints.append(np.asarray(values))
-    others = [name for name in columns if name not in (source, target)]
-    if others:
-        _warn_ignored(f"ignoring the {kind}'s other columns {others!r}")
-    sources, targets = endpoints
+    return source, target
+
+
+def missing_in_column(table: Any, name: Hashable, kind: str) -> npt.NDArray[np.bool_]:
+    """Which rows of a table's column hold no value (pandas' isna, Arrow's nulls)."""
+    if kind == "DataFrame":
+        return np.asarray(table[name].isna(), dtype=bool)
+    return np.asarray(table.column(name).is_null(), dtype=bool)
+
+
+def column_array(table: Any, name: Hashable, kind: str) -> npt.NDArray[Any]:
+    """A table's column as a numpy array, as detect() reads an endpoint column."""
+    column = table[name] if kind == "DataFrame" else table.column(name)
+    values = column.to_numpy() if kind == "DataFrame" else column.to_numpy(zero_copy_only=False)
+    return np.asarray(values)
+
+
+def index_endpoints(sources: npt.NDArray[Any], targets: npt.NDArray[Any]) -> IndexedEdges:
+    """Node ids for the edges whose endpoints are sources[i] and targets[i],
+    the arrays of a table's two endpoint columns: read as the (m, 2) array of
+    their labels, in their common numeric type, or as objects."""
     if sources.dtype != targets.dtype:
         dtype = np.result_type(sources, targets)
         if dtype.kind not in "iuf":

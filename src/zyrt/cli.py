@@ -23,7 +23,7 @@ from .errors import InputError, NotEnoughMemory
 from .formats import INPUT_FORMATS
 from .formats import formats_help as input_formats_help
 from .limits import parse_max_iter, parse_threads
-from .output import FORMATS
+from .output import FORMATS, UnnamedRowFormat
 from .output import formats_help as row_formats_help
 from .output_files import OutputError, Terminated, end_by_signal
 
@@ -50,6 +50,8 @@ def main(argv: Sequence[str] | None = None) -> int:
         from .command import run
 
         return run(options)
+    except UnnamedRowFormat as error:
+        return _fail(str(error), _EXIT_USAGE)
     except (InputError, OutputError) as error:
         return _fail(str(error))
     except Terminated as stop:
@@ -113,6 +115,27 @@ def _is_out_of_memory(error: BaseException | None) -> bool:
 class _Parser(argparse.ArgumentParser):
     def error(self, message: str) -> NoReturn:
         self.exit(_EXIT_USAGE, f"{self.prog}: error: {message} (see {self.prog} --help)\n")
+
+    def print_help(self, file: Any = None) -> None:
+        if file is None:
+            _write_standard_output(self.format_help())
+        else:
+            super().print_help(file)
+
+
+def _write_standard_output(text: str) -> None:
+    """Writes text (the help, the version) to standard output, which must
+    take it: a failed write is an OutputError, not an exit status of 0. (A
+    reader that went away, as with "| head", ends the command quietly.)"""
+    if sys.stdout is None:
+        raise OutputError("cannot write standard output: it is closed")
+    try:
+        sys.stdout.write(text)
+        sys.stdout.flush()
+    except BrokenPipeError:
+        raise
+    except OSError as error:
+        raise OutputError(f"cannot write standard output: {error.strerror or error}") from None
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -184,11 +207,25 @@ def _parser() -> argparse.ArgumentParser:
     )
     parser.add_argument(
         "--summary",
-        choices=("text", "json"),
+        type=_summary_form,
         default="text",
-        help="the summary on standard error as text (the default) or as one line of JSON",
+        metavar="{text,json,N}",
+        help="the summary on standard error: as text (the default), as one line of JSON (json), or as text with "
+        "a table of the N largest communities' figures (a number, such as --summary 10)",
     )
-    parser.add_argument("-q", "--quiet", action="store_true", help="no summary, progress or warnings; only errors")
+    parser.add_argument(
+        "--relabel-like",
+        metavar="FILE",
+        help="number the communities to agree with an earlier result of this command (its rows as TSV, CSV or "
+        "JSON, such as the previous version's -o FILE): each takes the number of the earlier community it "
+        "shares the most nodes with, the rest new numbers",
+    )
+    parser.add_argument(
+        "-q",
+        "--quiet",
+        action="store_true",
+        help="no summary, progress or warnings on standard error, only errors (the rows are still written)",
+    )
     parser.add_argument("-V", "--version", action=_Version)
     return parser
 
@@ -202,8 +239,7 @@ class _Version(argparse.Action):
     def __call__(self, parser: argparse.ArgumentParser, *arguments: Any) -> NoReturn:
         from . import __version__
 
-        if sys.stdout is not None:
-            sys.stdout.write(f"{parser.prog} {__version__}\n")
+        _write_standard_output(f"{parser.prog} {__version__}\n")
         parser.exit()
 
 
@@ -219,6 +255,20 @@ def _thread_limit(text: str) -> int:
         return parse_threads(text)
     except ValueError as error:
         raise argparse.ArgumentTypeError(str(error)) from None
+
+
+def _summary_form(text: str) -> str | int:
+    if text in ("text", "json"):
+        return text
+    try:
+        count = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"expected text, json or a number of communities to show, not {text!r}"
+        ) from None
+    if count < 1:
+        raise argparse.ArgumentTypeError(f"the number of communities to show must be at least 1, not {count}")
+    return count
 
 
 def _fail(message: str, status: int = _EXIT_FAILURE) -> int:

@@ -11,12 +11,13 @@ from __future__ import annotations
 import argparse
 import contextlib
 import dataclasses
-import json
+import itertools
 import math
 import os
 import stat
 import sys
 import time
+from collections.abc import Iterable
 from dataclasses import dataclass, field
 from typing import Any, TextIO
 
@@ -24,19 +25,23 @@ import numpy as np
 import numpy.typing as npt
 
 from ._platform import peak_resident_bytes
+from .community_figures import CommunityFigures, community_figures
 from .edge_list import EdgeList, first_label_unfit_for_tsv
 from .errors import InputError
 from .formats import EDGE_LIST, input_format
 from .input_source import STANDARD_INPUT, describe, loaded, standard_input_is_piped
+from .json_chunks import json_chunks
 from .karate_club import NAME as KARATE_CLUB
 from .karate_club import FactionAgreement, agreement_with_factions, karate_club_edge_list
 from .limits import thread_count
-from .metrics import modularity
+from .metrics import CommunityCounts, community_counts, modularity_of
 from .native_detector import Assignment, build_model, detect_communities
 from .output import format_for, write_rows
 from .output_files import Output, OutputError, open_output
 from .progress import Progress
 from .reading import parse_graph
+from .relabelling import Relabelling, relabel_after
+from .result_rows import labels_like, read_result_rows
 
 # Inputs from this size on announce their slow stages at once (see progress).
 _LARGE_INPUT_BYTES = 16 << 20
@@ -54,10 +59,26 @@ class _Run:
     edge_list: EdgeList | None = None
     bytes_read: int = 0
     assignment: Assignment | None = None
+    counts: CommunityCounts | None = None  # per community, as the detector numbered them
     modularity: float = math.nan
+    relabelled: Relabelling | None = None  # by --relabel-like
+    earlier: str | None = None  # the --relabel-like file, as messages name it
     factions: FactionAgreement | None = None
     warnings: list[str] = field(default_factory=list)
     rows_cut_short: bool = False  # the reader of standard output went away
+
+    @property
+    def numbers(self) -> npt.NDArray[np.integer[Any]]:
+        """numbers[id]: the community number written for node id."""
+        assert self.assignment is not None
+        if self.relabelled is None:
+            return self.assignment.community
+        return self.relabelled.number[self.assignment.community]
+
+    def figures(self) -> CommunityFigures:
+        assert self.assignment is not None and self.counts is not None
+        figures = community_figures(self.assignment.sizes(), self.counts)
+        return figures if self.relabelled is None else figures.renumbered(self.relabelled.number)
 
 
 def run(options: argparse.Namespace) -> int:
@@ -87,25 +108,34 @@ def run(options: argparse.Namespace) -> int:
         ]
         _refuse_overwriting_the_input(source, [output for output, _ in named])
         _refuse_writing_twice(named)
+        if options.relabel_like is not None:
+            with loaded(options.relabel_like):  # readable, before the work rather than after it
+                pass
 
         state.edge_list = _read(state, options, progress)
         _check_labels_fit(state.edge_list, output_format)
         _warn_about_the_input(state, quiet)
         _detect(state, options.max_iter, progress)
+        if options.relabel_like is not None:
+            _relabel(state, options.relabel_like, progress)
+        _score(state, progress)
         _write(state, rows, output_format, options.sort, progress)
         if image is not None and image_format is not None:
             _plot(state, image, image_format, progress)
         if stats is not None:
             with stats.writing() as stream:
-                stream.write(_statistics_json(state, options, output_format, progress.timings, started))
+                for text in _statistics_json(state, options, output_format, progress.timings, started):
+                    stream.write(text.encode("utf-8"))
         for output, _ in named:
             output.commit()
     if not quiet:
         assert sys.stderr is not None
         if options.summary == "json":
-            sys.stderr.write(_statistics_json(state, options, output_format, progress.timings, started).decode())
+            for text in _statistics_json(state, options, output_format, progress.timings, started):
+                sys.stderr.write(text)
         else:
-            _print_summary(sys.stderr, state, progress.timings)
+            largest = options.summary if isinstance(options.summary, int) else 0
+            _print_summary(sys.stderr, state, progress.timings, largest)
     return 0
 
 
@@ -227,12 +257,33 @@ def _detect(state: _Run, max_iter: int, progress: Progress) -> None:
     with progress.stage("detect", "detecting communities", announce=large):
         state.assignment = detect_communities(model, max_iter, state.threads)
     del model  # its memory is better spent on writing the result
-    with progress.stage("score", "scoring the communities"):
-        state.modularity = modularity(edges, state.assignment.community, state.threads)
-        if state.source is None:
-            state.factions = agreement_with_factions(
-                edge_list.indexed.label_list(), state.assignment.community.tolist()
+
+
+def _relabel(state: _Run, path: str, progress: Progress) -> None:
+    """Numbers after the rows of an earlier run (--relabel-like)."""
+    edge_list, assignment = state.edge_list, state.assignment
+    assert edge_list is not None and assignment is not None
+    with progress.stage("relabel", f"relabelling like {describe(path)}"):
+        rows = read_result_rows(path)
+        state.earlier = rows.name
+        nodes, kept = labels_like(rows.nodes, isinstance(edge_list.label_table, np.ndarray))
+        others = np.delete(rows.numbers, kept)
+        try:
+            state.relabelled = relabel_after(
+                edge_list.labels, assignment.community, assignment.community_count, nodes, rows.numbers[kept], others
             )
+        except ValueError as error:  # a node in two rows
+            raise InputError(f"{rows.name}: {error}") from None
+
+
+def _score(state: _Run, progress: Progress) -> None:
+    edge_list, assignment = state.edge_list, state.assignment
+    assert edge_list is not None and assignment is not None
+    with progress.stage("score", "scoring the communities"):
+        state.counts = community_counts(edge_list.edges, assignment.community, state.threads)
+        state.modularity = modularity_of(state.counts)
+        if state.source is None:
+            state.factions = agreement_with_factions(edge_list.indexed.label_list(), state.numbers.tolist())
 
 
 def _row_order(state: _Run, sort: str) -> npt.NDArray[Any]:
@@ -258,7 +309,7 @@ def _write(state: _Run, output: Output | None, output_format: str, sort: str, pr
         with progress.stage("sort", "sorting the rows"):
             order = _row_order(state, sort)
     nodes = state.edge_list.label_table
-    community = state.assignment.community
+    community = state.numbers
     if output is not None:
         with progress.stage("write", f"writing {output.path!r}"), output.writing() as stream:
             write_rows(stream.fileno(), output_format, order, community, nodes)
@@ -320,6 +371,7 @@ def _plot(state: _Run, output: Output, image_format: str, progress: Progress) ->
             edge_list.edges,
             assignment.community.astype(np.int64),
             edge_list.indexed.label_list,
+            None if state.relabelled is None else state.relabelled.number,
         )
 
 
@@ -338,7 +390,9 @@ def _format_line(edge_list: EdgeList) -> str | None:
     return edge_list.format + (f", {edge_list.compression}-compressed" if edge_list.compression else "")
 
 
-def _print_summary(stream: TextIO, state: _Run, timings: dict[str, float]) -> None:
+def _print_summary(stream: TextIO, state: _Run, timings: dict[str, float], largest_shown: int) -> None:
+    """The summary as text; largest_shown > 0 adds a table of the figures of
+    that many of the largest communities."""
     edge_list, assignment = state.edge_list, state.assignment
     assert edge_list is not None and assignment is not None
     sizes = np.sort(assignment.sizes())[::-1]
@@ -351,6 +405,15 @@ def _print_summary(stream: TextIO, state: _Run, timings: dict[str, float]) -> No
         f"  communities  {sizes.size}" + (f" (largest {largest})" if sizes.size else ""),
         f"  modularity   {state.modularity:.4f}",
     ]
+    if largest_shown > 0:
+        figures = state.figures()
+        rows = figures.largest(largest_shown)
+        lines.append(
+            f"  largest      {len(rows)} of {sizes.size} " + ("community" if sizes.size == 1 else "communities")
+        )
+        lines += ["    " + line for line in figures.text_table(rows)]
+    if state.relabelled is not None:
+        lines.append(f"  relabelled   {_relabelled_line(state.relabelled, state.earlier)}")
     header = _header_line(edge_list)
     if header is not None:
         lines.append(f"  header       {header}")
@@ -363,15 +426,25 @@ def _print_summary(stream: TextIO, state: _Run, timings: dict[str, float]) -> No
     stream.write("\n".join(lines) + "\n")
 
 
+def _relabelled_line(relabelled: Relabelling, earlier: str | None) -> str:
+    count = len(relabelled.number)
+    return (
+        f"like {earlier}: {relabelled.matched} of {count} {'community' if count == 1 else 'communities'} "
+        f"took an earlier number; {relabelled.nodes_kept} of the {relabelled.nodes_in_both} nodes in both "
+        "kept theirs"
+    )
+
+
 def _statistics_json(
     state: _Run, options: argparse.Namespace, output_format: str, timings: dict[str, float], started: float
-) -> bytes:
-    """The run in numbers, as one line of JSON."""
+) -> Iterable[str]:
+    """The run in numbers, as one line of JSON, in pieces (see json_chunks)."""
     from . import __version__
 
-    edge_list, assignment = state.edge_list, state.assignment
-    assert edge_list is not None and assignment is not None
-    sizes = assignment.sizes().tolist()
+    edge_list = state.edge_list
+    assert edge_list is not None
+    figures = state.figures()
+    sizes = figures.size  # in the order of the numbers
     header = None
     if edge_list.header is not None or edge_list.possible_header is not None:
         skipped = edge_list.header is not None
@@ -390,9 +463,10 @@ def _statistics_json(
         "nodes": edge_list.node_count,
         "edges": len(edge_list.edges),
         "communities": len(sizes),
-        "largest_community": max(sizes, default=0),
+        "largest_community": int(sizes.max(initial=0)),
         "community_sizes": sizes,
         "modularity": None if math.isnan(state.modularity) else state.modularity,
+        "community_summary": figures.columns(),
         "header": header,
         "notes": list(edge_list.notes),
         "warnings": state.warnings,
@@ -408,7 +482,14 @@ def _statistics_json(
             "adjusted_rand_index": state.factions.adjusted_rand_index,
             "normalized_mutual_information": state.factions.normalized_mutual_information,
         }
-    return (json.dumps(statistics, ensure_ascii=False) + "\n").encode("utf-8")
+    if state.relabelled is not None:
+        statistics["relabelled"] = {
+            "like": options.relabel_like,
+            "communities_matched": state.relabelled.matched,
+            "nodes_in_both": state.relabelled.nodes_in_both,
+            "nodes_kept": state.relabelled.nodes_kept,
+        }
+    return itertools.chain(json_chunks(statistics), ["\n"])
 
 
 def _duration(seconds: float) -> str:

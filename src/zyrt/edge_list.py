@@ -44,7 +44,7 @@ from . import _native
 from .errors import InputError, input_error
 from .formats import input_format, marked_as
 from .labels import IndexedEdges
-from .limits import MAX_EDGES, MAX_NODES, thread_count
+from .limits import INT64_MAX, INT64_MIN, MAX_EDGES, MAX_NODES, thread_count
 
 _SHOWN_CHARACTERS = 80
 
@@ -58,11 +58,63 @@ class EdgeList:
     """A graph read from a file: its edges as pairs of dense node ids, and the
     label of every id.
 
-    label_table holds the labels as the reader made them: an int64 array, or
-    a native table of text labels (which the row writer takes as it is);
-    labels gives them as an array or a list of str, made on first use.
-    input_format is the key of the file's format, as read_edge_list(format=)
-    takes it; format is its name as messages show it.
+    `read_edge_list` makes it, and `detect` takes it as it is, without a
+    Python object per edge. Frozen: its fields cannot be set.
+
+    Attributes
+    ----------
+    name : str
+        The input as messages name it: the path quoted (``"'friends.csv'"``),
+        or ``"standard input"``.
+    edges : numpy.ndarray of int32, shape (m, 2)
+        One row per edge, in the file's order: the ids of its two ends, each
+        in ``0 .. node_count - 1``.
+    label_table : numpy.ndarray of int64, or zyrt._native.TextLabels
+        The labels as the reader made them: an int64 array for integer
+        labels, else a native table of text labels (which the command's row
+        writer takes as it is). `labels` gives them as Python sees them.
+    header : str or None
+        The first line, when it was skipped as a header.
+    has_extra_columns : bool
+        Whether the file holds values beside the endpoints (weights, further
+        columns, matrix values), which are not used.
+    possible_header : str or None
+        The first line, when it was read as an edge although it may be a
+        header (neither it nor the next line holds a number).
+    input_format : str
+        The key of the file's format, as ``read_edge_list(format=...)`` and
+        the command's ``--input-format`` take it: ``"edgelist"``,
+        ``"matrixmarket"``, ``"metis"``, ``"pajek"``, ``"gml"``,
+        ``"graphml"``, ``"npy"`` or ``"parquet"``.
+    asymmetric : bool
+        A Matrix Market matrix whose pattern is not symmetric, each entry read
+        as an edge.
+    directed : bool
+        Whether arcs (directed edges) were read, each as an undirected edge.
+    compression : str or None
+        ``"gzip"``, ``"bzip2"`` or ``"xz"`` for a compressed file.
+    notes : tuple of str
+        How the input was read, where that is worth saying (the command's
+        summary shows them).
+
+    Examples
+    --------
+    >>> import io
+    >>> graph = zyrt.read_edge_list(io.BytesIO(b"source,target,weight\\nalice,bob,3\\nbob,carol,1\\n"))
+    >>> graph.name, graph.format, graph.input_format, graph.compression
+    ('the input', 'edge list', 'edgelist', None)
+    >>> graph.edges
+    array([[0, 1],
+           [1, 2]], dtype=int32)
+    >>> graph.labels, graph.node_count
+    (['alice', 'bob', 'carol'], 3)
+    >>> graph.header, graph.possible_header, graph.has_extra_columns
+    ('source,target,weight', None, True)
+    >>> graph.asymmetric, graph.directed, graph.notes
+    (False, False, ())
+    >>> pajek = zyrt.read_edge_list(io.BytesIO(b"*Vertices 2\\n*Arcs\\n1 2\\n"))
+    >>> pajek.format, pajek.directed, pajek.labels
+    ('Pajek', True, array([1, 2]))
     """
 
     name: str
@@ -79,15 +131,60 @@ class EdgeList:
 
     @property
     def node_count(self) -> int:
+        """The number of nodes, isolated ones included where the format has
+        them.
+
+        Returns
+        -------
+        int
+            ``len(labels)``; every id of `edges` is below it.
+
+        Examples
+        --------
+        >>> import io
+        >>> zyrt.read_edge_list(io.BytesIO(b"*Vertices 3\\n*Edges\\n1 2\\n")).node_count
+        3
+        """
         return len(self.label_table)
 
     @property
     def format(self) -> str:
-        """Its format's name as messages show it: "edge list", "Matrix Market", ..."""
+        """The name of the file's format as messages show it.
+
+        Returns
+        -------
+        str
+            ``"edge list"``, ``"Matrix Market"``, ``"METIS"``, ``"Pajek"``,
+            ``"GML"``, ``"GraphML"``, ``"NumPy"`` or ``"Parquet"``.
+
+        Examples
+        --------
+        >>> import io
+        >>> zyrt.read_edge_list(io.BytesIO(b"%%MatrixMarket matrix coordinate pattern general\\n2 2 1\\n1 2\\n")).format
+        'Matrix Market'
+        """
         return input_format(self.input_format).name
 
     @cached_property
     def labels(self) -> npt.NDArray[np.int64] | list[str]:
+        """``labels[id]`` is the label of node ``id``.
+
+        Labels are integers when every label in the file is an integer that
+        fits in 64 bits, and text otherwise.
+
+        Returns
+        -------
+        numpy.ndarray of int64, or list of str
+            Made on first use.
+
+        Examples
+        --------
+        >>> import io
+        >>> zyrt.read_edge_list(io.BytesIO(b"10 007\\n7 3\\n")).labels
+        array([10,  7,  3])
+        >>> zyrt.read_edge_list(io.BytesIO(b"10 x\\n")).labels
+        ['10', 'x']
+        """
         table = self.label_table
         if isinstance(table, np.ndarray):
             return table
@@ -96,6 +193,20 @@ class EdgeList:
 
     @cached_property
     def indexed(self) -> IndexedEdges:
+        """The edges and labels as `detect` takes them (the package's own
+        form: use `edges` and `labels`).
+
+        Returns
+        -------
+        IndexedEdges
+            The same arrays, not copied.
+
+        Examples
+        --------
+        >>> import io
+        >>> zyrt.read_edge_list(io.BytesIO(b"a b\\n")).indexed.node_count
+        2
+        """
         return IndexedEdges(self.edges, self.labels)
 
 
@@ -151,6 +262,28 @@ def parse_metis(data: Bytes, name: str) -> EdgeList:
     Weights are not used (has_extra_columns says there were some)."""
     result = native_read(lambda: _native.read_metis(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
     return _edge_list(result, data, name, "metis")
+
+
+def label_table(nodes: npt.NDArray[Any] | list[Any], name: str) -> Any:
+    """The label table of nodes read from the input called name: integers
+    as an int64 array, any others as text. Two nodes whose labels read the
+    same as text (1 and "1", say) would be written as one: InputError."""
+    if isinstance(nodes, np.ndarray) and nodes.dtype.kind in "iu":
+        return nodes
+    if all(type(node) is int and INT64_MIN <= node <= INT64_MAX for node in nodes):
+        return np.array(nodes, dtype=np.int64)
+    texts = [node if isinstance(node, str) else str(node) for node in nodes]
+    if len(set(texts)) < len(texts):
+        first: dict[str, Any] = {}
+        for node, text in zip(nodes, texts, strict=True):
+            if text in first:
+                raise input_error(
+                    name,
+                    f"two different nodes, {first[text]!r} and {node!r}, would both be written as {text!r}: "
+                    "give the nodes labels of one type",
+                )
+            first[text] = node
+    return _native.TextLabels(texts)
 
 
 def first_label_unfit_for_tsv(labels: Any) -> int | None:

@@ -8,7 +8,20 @@ from __future__ import annotations
 class InputError(ValueError):
     """Input that cannot be read or does not describe a graph.
 
-    Its message is one line, fit to show as it is.
+    `read_edge_list` raises it; the zyrt command shows its message after
+    ``zyrt: error:``. A subclass of ValueError.
+
+    Its message is one line, fit to show as it is: the input's name, the line
+    where that applies, what is wrong and the text in question.
+
+    Examples
+    --------
+    >>> import io
+    >>> try:
+    ...     zyrt.read_edge_list(io.BytesIO(b"1 2\\n2 3\\n4\\n"))
+    ... except zyrt.InputError as error:
+    ...     print(error)
+    the input, line 3: expected two node labels: '4'
     """
 
 

@@ -42,13 +42,16 @@ class InputFormat(NamedTuple):
     name: str  # what messages, the summary and --stats show
     described: str  # how the command's help names such a file
     extensions: tuple[str, ...]  # of a file's name, also under .gz, .bz2 or .xz
-    unused: str  # what of it the detector does not use, for the warning
+    unused: str  # what of it the detector does not use, for the warning ("": nothing)
     read: Reader  # InputError for data that is not of this format
     # Whether the start of data marks it as this format, for certain.
     marks: Callable[[Any], bool] | None = None
     # Whether data that neither its content nor its name places may be of
-    # this format: it is then read as one, and as an edge list if that fails.
+    # this format: it is then read as one; if that fails, the error says so.
     may_be: Callable[[Any], bool] | None = None
+    # Whether data that would be read as an edge list looks like this format
+    # instead: it is then refused, unless a format is named.
+    looks_like: Callable[[Any], bool] | None = None
     takes_header: bool = False  # the header option applies to it
     binary: bool = False  # it may hold any byte, where text holds no NUL
 
@@ -69,6 +72,7 @@ _METIS_HEADER = re.compile(
     rb"(?:[ \t]*%[^\r\n]*(?:\r\n|\r|\n)|[ \t]*(?:\r\n|\r|\n))*[ \t]*([0-9]+)[ \t]+([0-9]+)"
     rb"(?:[ \t]+([01]{1,3})(?:[ \t]+([0-9]+))?)?[ \t]*(?:\r\n|\r|\n|$)"
 )
+_METIS_DIGITS = 20  # the digits of a number in a METIS graph: counts, vertices and weights
 _COMPRESSION_EXTENSIONS = (".gz", ".bz2", ".xz")
 
 
@@ -106,6 +110,18 @@ def _read_metis(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .edge_list import parse_metis
 
     return parse_metis(data, name)
+
+
+def _read_adjacency_list(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
+    from .adjacency_list import parse_adjacency_list
+
+    return parse_adjacency_list(data, name)
+
+
+def _looks_like_adjacency_list(data: Any) -> bool:
+    from .adjacency_list import looks_like_adjacency_list
+
+    return looks_like_adjacency_list(data)
 
 
 def _read_pajek(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
@@ -170,9 +186,10 @@ def _is_parquet(data: Any) -> bool:
 def could_be_metis(data: Any) -> bool:
     """Whether data could be a METIS graph: a cheap test on its start, before
     it is read as one. The first line that is not a comment must read as a
-    header "n m [fmt [ncon]]", no more lines may follow it than a graph of n
-    vertices has, and the adjacency lists at the start must name vertices
-    1 .. n, each listing the others that list it. An edge list rarely passes
+    header "n m [fmt [ncon]]" with no more edges than a simple graph of n
+    vertices has, no more lines may follow it than such a graph has, and the
+    adjacency lists at the start must name vertices 1 .. n other than their
+    own, each listing the others that list it. An edge list rarely passes
     (its first edge would have to pass for a header, and its next edges for
     lists), and a METIS graph always does."""
     view = memoryview(data)
@@ -181,8 +198,10 @@ def could_be_metis(data: Any) -> bool:
     match = _METIS_HEADER.match(head, skipped)
     if match is None:
         return False
-    vertices = int(match.group(1))
-    if vertices == 0:
+    if len(match.group(1)) > _METIS_DIGITS or len(match.group(2)) > _METIS_DIGITS:
+        return False  # more than any graph read holds (and than Python converts, past 4,300 digits)
+    vertices, edges = int(match.group(1)), int(match.group(2))
+    if vertices == 0 or edges > vertices * (vertices - 1) // 2:
         return False
     # One line per vertex; some slack for comment lines and blank lines at the end.
     if _lines_beyond(view, match.end(), vertices + 16 + vertices // 16):
@@ -204,10 +223,10 @@ def _lists_agree(lines: list[bytes], vertices: int, weights: int, step: int) -> 
         if line.lstrip().startswith(b"%"):
             continue
         fields = line.split()
-        if not all(field.isdigit() for field in fields):
+        if not all(field.isdigit() and len(field) <= _METIS_DIGITS for field in fields):
             return False
         neighbours = {int(field) for field in fields[weights::step]}
-        if any(not 1 <= neighbour <= vertices for neighbour in neighbours):
+        if any(not 1 <= neighbour <= vertices for neighbour in neighbours) or len(lists) + 1 in neighbours:
             return False
         lists.append(neighbours)
     return all(
@@ -261,6 +280,16 @@ INPUT_FORMATS = (
         "the weights and vertex sizes (not used)",
         _read_metis,
         may_be=could_be_metis,
+    ),
+    InputFormat(
+        "adjlist",
+        "adjacency list",
+        "an adjacency list as networkx writes it (a node, then its neighbours, on each line; read when "
+        "named so or by its extension)",
+        (".adjlist",),
+        "",  # nothing: every field is a node
+        _read_adjacency_list,
+        looks_like=_looks_like_adjacency_list,
     ),
     InputFormat(
         "pajek",
@@ -324,8 +353,19 @@ def input_format(key: str) -> InputFormat:
 
 def format_by_content(data: Any) -> InputFormat | None:
     """The format that the start of data marks as its own, if any."""
+    return _first_passing(data, lambda candidate: candidate.marks)
+
+
+def format_looked_like(data: Any) -> InputFormat | None:
+    """The format that data, about to be read as an edge list, looks like
+    instead, if any."""
+    return _first_passing(data, lambda candidate: candidate.looks_like)
+
+
+def _first_passing(data: Any, test_of: Callable[[InputFormat], Callable[[Any], bool] | None]) -> InputFormat | None:
     for candidate in INPUT_FORMATS:
-        if candidate.marks is not None and candidate.marks(data):
+        test = test_of(candidate)
+        if test is not None and test(data):
             return candidate
     return None
 

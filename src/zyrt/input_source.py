@@ -1,14 +1,15 @@
-"""Where the bytes of a graph file come from: a path, an open binary file, or
-standard input.
+"""Where the bytes of a graph file come from: a path, an open file (binary,
+or text, which is taken as UTF-8), or standard input.
 
 A plain regular file is mapped into memory rather than read, where files can
 be mapped. Compressed data (gzip, bzip2 or xz, recognised by its first bytes
-whatever the name) is decompressed into one buffer, and so is anything that
-cannot be mapped, such as a pipe, which is read to its end even when it is
-non-blocking. What is
-read into a buffer is checked as it arrives: content that is not text (a NUL
-byte, unless a binary format's magic bytes lead it) is refused at once, and
-content larger than the process can hold is refused before it is read.
+whatever the name) is decompressed into one buffer, every stream of it as the tools do (data after
+the last stream that starts no stream is refused, not dropped); so is
+anything that cannot be mapped, such as a pipe, which is read to its end even
+when it is non-blocking. What is read into a buffer is checked as it
+arrives: content that is not text (a NUL byte, unless a binary format's magic
+bytes lead it) is refused at once, and content larger than the process can
+hold is refused before it is read.
 """
 
 from __future__ import annotations
@@ -21,12 +22,13 @@ import io
 import lzma
 import mmap
 import os
+import re
 import stat
 import sys
 import zlib
 from collections.abc import Callable, Iterator
 from dataclasses import dataclass
-from typing import IO, Any, Union
+from typing import IO, Any, Union, cast
 
 from . import _native, _platform
 from .edge_list import native_read
@@ -35,8 +37,8 @@ from .formats import is_binary
 
 STANDARD_INPUT = "-"  # the command's name for standard input
 
-# A path, or a binary file open for reading.
-Source = Union[str, "os.PathLike[str]", IO[bytes]]
+# A path, or a file open for reading (binary, or text).
+Source = Union[str, bytes, "os.PathLike[str]", IO[bytes], IO[str]]
 
 _READ_BYTES = 16 << 20
 
@@ -44,23 +46,76 @@ _Opener = Callable[[IO[bytes]], io.BufferedIOBase]
 
 
 def _gzip(file: IO[bytes]) -> io.BufferedIOBase:
-    return gzip.GzipFile(fileobj=file, mode="rb")
+    return gzip.GzipFile(fileobj=file, mode="rb")  # reads every member, and refuses data after the last
+
+
+class _Streams(io.RawIOBase):
+    """The decompressed content of every stream in file, one after another,
+    as bzip2 and xz read them (Python's own readers drop whatever follows a
+    stream when it starts no stream). Data after a stream that is not one is
+    an OSError: it is not what the file was meant to hold."""
+
+    def __init__(self, file: IO[bytes], decompressor: Callable[[], Any], compression: str) -> None:
+        super().__init__()
+        self._file = file
+        self._magic = next(magic for magic, name, _ in _DECOMPRESSORS if name == compression)
+        self._new_decompressor = decompressor
+        self._decompressor = decompressor()
+        self._compression = compression
+        self._streams = 1
+
+    def readable(self) -> bool:
+        return True
+
+    def readinto(self, buffer: Any) -> int:
+        while True:
+            if self._decompressor.eof:
+                # xz pads between streams with NUL bytes, which its tool skips.
+                rest = self._decompressor.unused_data or self._file.read(_READ_BYTES)
+                while rest and not rest.strip(b"\0"):
+                    rest = self._file.read(_READ_BYTES)
+                if not rest:
+                    return 0
+                rest = rest.lstrip(b"\0")
+                if len(rest) < _MAGIC_BYTES:
+                    rest += self._file.read(_READ_BYTES)
+                if not self._magic.match(rest):
+                    raise OSError(f"what follows its {_ordinal(self._streams)} stream is not {self._compression}")
+                self._decompressor = self._new_decompressor()
+                self._streams += 1
+                produced = self._decompressor.decompress(rest, len(buffer))
+            else:
+                data = self._file.read(_READ_BYTES) if self._decompressor.needs_input else b""
+                if not data and self._decompressor.needs_input:
+                    raise EOFError(f"it ends inside its {_ordinal(self._streams)} stream")
+                produced = self._decompressor.decompress(data, len(buffer))
+            if produced:
+                buffer[: len(produced)] = produced
+                return len(produced)
+
+
+def _ordinal(number: int) -> str:
+    return {1: "first", 2: "second", 3: "third"}.get(number, f"{number}th")
 
 
 def _bzip2(file: IO[bytes]) -> io.BufferedIOBase:
-    return bz2.BZ2File(file, mode="rb")
+    return io.BufferedReader(_Streams(file, bz2.BZ2Decompressor, "bzip2"), _READ_BYTES)
 
 
 def _xz(file: IO[bytes]) -> io.BufferedIOBase:
-    return lzma.LZMAFile(file, mode="rb")
+    return io.BufferedReader(
+        _Streams(file, functools.partial(lzma.LZMADecompressor, lzma.FORMAT_XZ), "xz"), _READ_BYTES
+    )
 
 
-_DECOMPRESSORS: list[tuple[bytes, str, _Opener]] = [
-    (b"\x1f\x8b", "gzip", _gzip),
-    (b"BZh", "bzip2", _bzip2),
-    (b"\xfd7zXZ\x00", "xz", _xz),
+# The magic bytes of each: bzip2's "BZh" and block size are followed by the
+# magic of a block or of the stream's end (a text file may begin "BZh").
+_DECOMPRESSORS: list[tuple[re.Pattern[bytes], str, _Opener]] = [
+    (re.compile(rb"\x1f\x8b"), "gzip", _gzip),
+    (re.compile(rb"BZh[1-9](?:\x31\x41\x59\x26\x53\x59|\x17\x72\x45\x38\x50\x90)"), "bzip2", _bzip2),
+    (re.compile(rb"\xfd7zXZ\x00"), "xz", _xz),
 ]
-_MAGIC_BYTES = max(len(magic) for magic, _, _ in _DECOMPRESSORS)
+_MAGIC_BYTES = 10
 
 
 @dataclass(frozen=True)
@@ -100,8 +155,8 @@ def loaded(
     if dash_is_standard_input and source == STANDARD_INPUT:
         with _standard_input() as file, _contents(file, "standard input", on_progress) as (data, compression):
             yield Loaded(data, "standard input", None, compression)
-    elif isinstance(source, (str, os.PathLike)):
-        path = os.fspath(source)
+    elif isinstance(source, (str, bytes, os.PathLike)):
+        path = os.fsdecode(source)
         name = repr(path)
         try:
             file = open(path, "rb")  # noqa: SIM115 (closed by the with below; only open() is in this try)
@@ -113,8 +168,23 @@ def loaded(
         file_name = getattr(source, "name", None)
         named = file_name if isinstance(file_name, str) else None
         name = repr(named) if named is not None else "the input"
-        with _contents(source, name, on_progress) as (data, compression):
+        if isinstance(source, io.TextIOBase):  # text already decoded: its characters as UTF-8
+            yield Loaded(source.read().encode("utf-8", "surrogatepass"), name, named, None)
+            return
+        with _contents(_binary_file(source), name, on_progress) as (data, compression):
             yield Loaded(data, name, named, compression)
+
+
+def _binary_file(source: object) -> IO[bytes]:
+    """source, a binary file; TypeError, saying what is taken, for a source
+    that is no file to read."""
+    if isinstance(source, int) and not isinstance(source, bool):
+        raise TypeError(
+            f"a file descriptor ({source}) is not read: pass a path, or the file opened with open({source}, 'rb')"
+        )
+    if not callable(getattr(source, "read", None)):
+        raise TypeError(f"expected a path or a file open for reading, not {type(source).__name__}")
+    return cast(IO[bytes], source)
 
 
 @contextlib.contextmanager
@@ -265,7 +335,7 @@ def _read(file: IO[bytes], name: str, on_progress: Callable[[float], None] | Non
 
 def _decompressor(start: bytes) -> tuple[str | None, _Opener | None]:
     for magic, compression, opener in _DECOMPRESSORS:
-        if start.startswith(magic):
+        if magic.match(start):
             return compression, opener
     return None, None
 

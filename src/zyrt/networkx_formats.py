@@ -10,19 +10,16 @@ from __future__ import annotations
 from importlib import import_module
 from typing import Any
 
-import numpy as np
-import numpy.typing as npt
-
-from . import _native
 from .adapters import networkx_edges
-from .edge_list import Bytes, EdgeList
+from .edge_list import Bytes, EdgeList, label_table
 from .errors import InputError, input_error
 from .formats import InputFormat, input_format
-from .limits import INT64_MAX, INT64_MIN, over_limit
+from .limits import over_limit
 
 _DIRECTED_NOTE = "directed edges read as undirected edges, one for each"
 _GML = input_format("gml")
 _GRAPHML = input_format("graphml")
+_GRAPHML_ELEMENT = b'<graphml xmlns="http://graphml.graphdrawing.org/xmlns">'
 
 
 def parse_gml(data: Bytes, name: str) -> EdgeList:
@@ -48,8 +45,11 @@ def parse_gml(data: Bytes, name: str) -> EdgeList:
 def parse_graphml(data: Bytes, name: str) -> EdgeList:
     """Nodes are named by their ids."""
     networkx = _networkx(name, _GRAPHML)
+    # A <graphml> element without its namespace is given it, as networkx
+    # does for text (but not for bytes, where it fails with a TypeError).
+    content = bytes(data).replace(b"<graphml>", _GRAPHML_ELEMENT, 1)
     try:
-        graph = networkx.parse_graphml(bytes(data))
+        graph = networkx.parse_graphml(content)
     except Exception as error:  # networkx and its XML parser raise several kinds
         raise _not_valid(name, _GRAPHML, error) from None
     return _edge_list(graph, name, _GRAPHML)
@@ -80,16 +80,9 @@ def _edge_list(graph: Any, name: str, file_format: InputFormat) -> EdgeList:
     return EdgeList(
         name,
         indexed.edges,
-        _labels(indexed.nodes),
+        label_table(indexed.nodes, name),
         has_extra_columns=weighted,
         input_format=file_format.key,
         directed=directed,
         notes=(_DIRECTED_NOTE,) if directed else (),
     )
-
-
-def _labels(nodes: npt.NDArray[Any] | list[Any]) -> Any:
-    """Integer labels as an int64 array; any others as text."""
-    if all(type(node) is int and INT64_MIN <= node <= INT64_MAX for node in nodes):
-        return np.array(nodes, dtype=np.int64)
-    return _native.TextLabels([str(node) for node in nodes])

@@ -4,7 +4,7 @@ a file) numbers its nodes differently."""
 
 from __future__ import annotations
 
-from collections.abc import Sequence
+from collections.abc import Iterable, Sequence
 from typing import Any
 
 import numpy as np
@@ -65,3 +65,41 @@ def _positions_of_integers(
 
 def _integer_array(nodes: Nodes) -> bool:
     return isinstance(nodes, np.ndarray) and nodes.dtype.kind in "iu"
+
+
+def positions_among(nodes: Nodes, others: Nodes) -> npt.NDArray[np.intp]:
+    """Where each of nodes is among others, or -1 where others lacks it: for
+    two versions of a graph, whose nodes may come and go. others must not
+    list a node twice (ValueError names one that it does)."""
+    if _integer_array(nodes) and _integer_array(others):
+        return _positions_among_integers(nodes, others)  # type: ignore[arg-type]
+    second = as_list(others)
+    position = {node: index for index, node in enumerate(second)}
+    if len(position) != len(second):
+        raise ValueError(f"node {first_repeated(second)!r} is listed twice")
+    return np.array([position.get(node, -1) for node in as_list(nodes)], dtype=np.intp)
+
+
+def _positions_among_integers(
+    nodes: npt.NDArray[np.integer[Any]], others: npt.NDArray[np.integer[Any]]
+) -> npt.NDArray[np.intp]:
+    order = np.argsort(others, kind="stable")
+    ordered = others[order]
+    repeated = np.flatnonzero(ordered[1:] == ordered[:-1])
+    if repeated.size:
+        raise ValueError(f"node {ordered[repeated[0]].item()!r} is listed twice")
+    if ordered.size == 0:
+        return np.full(len(nodes), -1, dtype=np.intp)
+    place = np.minimum(np.searchsorted(ordered, nodes), ordered.size - 1)
+    found = ordered[place] == nodes
+    return np.where(found, order[place], -1).astype(np.intp)
+
+
+def first_repeated(items: Iterable[Any]) -> Any:
+    """The first item equal to an earlier one, or None."""
+    seen: set[Any] = set()
+    for item in items:
+        if item in seen:
+            return item
+        seen.add(item)
+    return None

@@ -28,6 +28,11 @@ DEFAULT = ROW_FORMATS[0]  # also for an output file whose name has no extension
 FORMATS = tuple(row_format.key for row_format in ROW_FORMATS)
 
 
+class UnnamedRowFormat(OutputError):
+    """An output file whose extension names no format of rows, with no -f to
+    say one: a wrong command line, so the command exits with status 2."""
+
+
 def format_for(output_path: str | None, chosen: str | None, written_through: bool = False) -> str:
     """The chosen format, else the one the output file's extension names,
     else TSV (for standard output, a FIFO or a device). An extension that
@@ -44,7 +49,7 @@ def format_for(output_path: str | None, chosen: str | None, written_through: boo
             return row_format.key
     named = [f"{row_format.name} ({', '.join(row_format.extensions)})" for row_format in ROW_FORMATS]
     options = [f"-f {key}" for key in FORMATS]
-    raise OutputError(
+    raise UnnamedRowFormat(
         f"cannot write {output_path!r}: rows are written as {_either(named)}, not {extension}; "
         f"say {_either(options)} to write one of them"
     )

@@ -36,7 +36,9 @@ _SECTION = re.compile(
     rb"(?:\A(?:\xef\xbb\xbf)?|(?<=[\r\n]))[ \t]*\*([A-Za-z]*)([^\r\n]*)"
 )  # after a byte order mark too
 _LINE_END = re.compile(rb"\r\n|\r|\n")
-_VERTEX = re.compile(r'[ \t]*([0-9]+)(?:[ \t]+(?:"([^"]*)"|([^ \t"]+)))?')
+_VERTEX = re.compile(r'[ \t]*([0-9]{1,18})(?:[ \t]+(?:"([^"]*)"|([^ \t"]+)))?')
+_BLANKS = re.compile(r"[ \t]+")  # what separates fields (not every Unicode space)
+_VERTEX_DIGITS = 18  # more digits than a vertex number can have
 _ARCS_NOTE = "arcs (directed edges) read as undirected edges, one for each arc"
 
 
@@ -137,9 +139,13 @@ def _line_ends(view: memoryview) -> int:
 
 
 def _vertex_count(data: Bytes, section: _Section, name: str) -> int:
-    fields = section.argument.split()
+    fields = _fields(section.argument)
     if not fields or not all(field.isascii() and field.isdigit() for field in fields[:2]):
         raise InputError(f"{name}, line {section.line}: expected '*Vertices n' with the number of vertices")
+    if len(fields[0]) > _VERTEX_DIGITS:
+        raise input_error(
+            name, f"{fields[0][:20]}... vertices is more than the detector's limit of {MAX_NODES}", line=section.line
+        )
     count = int(fields[0])
     too_many = over_limit(count, "nodes")
     if too_many is not None:
@@ -180,43 +186,49 @@ def _edge_lines(
     data: Bytes, section: _Section, vertex_count: int, name: str, threads: int
 ) -> tuple[npt.NDArray[np.int32], bool]:
     """The edges of an *Edges or *Arcs section, and whether they had further
-    columns; read natively, then their numbers checked and made node ids."""
+    columns. The native reader takes the lines it can read as an edge list
+    of vertex numbers; any other section (one that mixes tabs and spaces,
+    say, or holds a line that is no edge) is read line by line, which names
+    the first line that is no edge."""
     body = memoryview(data)[section.begin : section.end]
     try:
         result = _native.read_edge_list(body, header=False, threads=threads, max_nodes=MAX_NODES, max_edges=MAX_EDGES)
     except _native.ReadError as error:
         if error.kind == "no_edges":
             return np.empty((0, 2), np.int32), False
-        raise read_error(error, body, name, lines_before=section.line) from None
+        if error.kind in ("too_large", "not_text"):
+            raise read_error(error, body, name, lines_before=section.line) from None
+        return _edge_lines_one_by_one(data, section, vertex_count, name)
     labels = result["labels"]
-    bad = _first_bad_vertex(labels, vertex_count)
-    if bad is not None:
-        _refuse_edge_line(data, section, vertex_count, name, bad)
+    if not isinstance(labels, np.ndarray) or ((labels < 1) | (labels > vertex_count)).any():
+        return _edge_lines_one_by_one(data, section, vertex_count, name)
     vertex = (labels - 1).astype(np.int32)
     return vertex[result["edges"]], bool(result["has_extra_columns"])
 
 
-def _is_vertex(field: str, vertex_count: int) -> bool:
-    return field.isascii() and field.isdigit() and 1 <= int(field) <= vertex_count
-
-
-def _first_bad_vertex(labels: Any, vertex_count: int) -> int | None:
-    """The id of the first label that is no vertex number, if any."""
-    if not isinstance(labels, np.ndarray):
-        return 0
-    outside = np.flatnonzero((labels < 1) | (labels > vertex_count))
-    return int(outside[0]) if outside.size else None
-
-
-def _refuse_edge_line(data: Bytes, section: _Section, vertex_count: int, name: str, label_id: int) -> None:
-    """Names the first line whose ends are not both vertex numbers."""
+def _edge_lines_one_by_one(
+    data: Bytes, section: _Section, vertex_count: int, name: str
+) -> tuple[npt.NDArray[np.int32], bool]:
+    ends: list[int] = []
+    extra_columns = False
     for line_number, text in _lines(data, section, name):
-        ends = text.split()[:2]
-        if len(ends) < 2 or not all(_is_vertex(end, vertex_count) for end in ends):
+        fields = _fields(text)
+        if len(fields) < 2 or not all(_is_vertex(end, vertex_count) for end in fields[:2]):
             raise InputError(
                 f"{name}, line {line_number}: expected two vertex numbers from 1 to {vertex_count}: {text.strip()!r}"
             )
-    raise AssertionError(f"no line holds label {label_id}")
+        ends += (int(fields[0]) - 1, int(fields[1]) - 1)
+        extra_columns = extra_columns or len(fields) > 2
+    return np.array(ends, dtype=np.int32).reshape(-1, 2), extra_columns
+
+
+def _fields(text: str) -> list[str]:
+    stripped = text.strip(" \t")
+    return _BLANKS.split(stripped) if stripped else []
+
+
+def _is_vertex(field: str, vertex_count: int) -> bool:
+    return field.isascii() and field.isdigit() and len(field) <= _VERTEX_DIGITS and 1 <= int(field) <= vertex_count
 
 
 def _edge_lists(data: Bytes, section: _Section, vertex_count: int, name: str) -> npt.NDArray[np.int32]:
@@ -224,7 +236,7 @@ def _edge_lists(data: Bytes, section: _Section, vertex_count: int, name: str) ->
     and the vertices it is joined to."""
     ends: list[int] = []
     for line_number, text in _lines(data, section, name):
-        fields = text.split()
+        fields = _fields(text)
         if not all(_is_vertex(field, vertex_count) for field in fields):
             raise InputError(
                 f"{name}, line {line_number}: expected vertex numbers from 1 to {vertex_count}: {text.strip()!r}"

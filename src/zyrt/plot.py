@@ -54,9 +54,12 @@ def draw(
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
     labels: LabelSource,
+    numbers: npt.NDArray[np.int64] | None = None,
 ) -> None:
     """Writes the picture for a graph of len(community) nodes to file;
     labels() gives the node labels, asked for only when they are shown.
+    community holds numbers 0 .. c-1; the view shows numbers[c] for
+    community c (c itself without them).
 
     Node labels and the title (which names the input file) are drawn as they
     are: "$x^2$" shows its dollar signs rather than being set as mathematics,
@@ -65,7 +68,7 @@ def draw(
     if image_format == VIEW_FORMAT:
         from .view import write_view
 
-        write_view(file, title, edges, community, labels)
+        write_view(file, title, edges, community, labels, numbers=numbers)
         return
     from matplotlib import rc_context
     from matplotlib.figure import Figure

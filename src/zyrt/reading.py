@@ -15,6 +15,7 @@ from .formats import (
     ReadOptions,
     format_by_content,
     format_by_name,
+    format_looked_like,
     input_format,
     is_xml,
 )
@@ -28,25 +29,82 @@ def read_edge_list(
     header: bool | None = None,
     threads: int | None = None,
 ) -> EdgeList:
-    """Reads the graph at a path or in a binary file into an EdgeList, whose
-    edges (an (m, 2) int32 array of node ids) and labels (labels[id]) are
-    what zyrt.detect works on.
+    """Reads a graph file, in any format that the zyrt command reads, into
+    an `EdgeList`.
 
-    Plain files are mapped into memory; gzip, bzip2 and xz compression are
-    recognised by their content. The format is recognised too: an edge list
-    (the default), Matrix Market, METIS, Pajek, GML and GraphML (with
-    networkx), NumPy .npy edge arrays and Parquet edge tables (with pyarrow);
-    format names it instead ("edgelist", "matrixmarket", "metis", "pajek",
-    "gml", "graphml", "npy", "parquet"). header says whether an edge list's
-    first line is a header (None: guessed). Text is read on threads threads
-    (None: all the cores the process may use), with the same result on any
-    number. InputError for input that cannot be read as a graph.
+    Its ``edges`` (an (m, 2) int32 array of node ids) and ``labels``
+    (``labels[id]``) are what `detect` works on, without a Python object per
+    edge. Plain files are mapped into memory, not copied; gzip, bzip2 and xz
+    compression are recognised by their content. The format is recognised by
+    the file's content where the format marks it, else by its name, else it
+    is an edge list.
+
+    Parameters
+    ----------
+    source : str, bytes, os.PathLike or file
+        A path, ``"-"`` for standard input, or an open file: binary, or text
+        such as `io.StringIO`.
+    format : str, optional
+        The format's key, in place of recognising it: ``"edgelist"``,
+        ``"matrixmarket"``, ``"metis"``, ``"adjlist"`` (networkx's adjacency
+        lists, otherwise recognised by the extension ``.adjlist``),
+        ``"pajek"``, ``"gml"`` and
+        ``"graphml"`` (these two with networkx), ``"npy"`` (NumPy edge
+        arrays) or ``"parquet"`` (Parquet edge tables, with pyarrow).
+    header : bool, optional
+        Whether an edge list's first line is a header (None, the default:
+        guessed; see the user guide).
+    threads : int, optional
+        How many threads read text (None, the default: all the cores the
+        process may use). The result is the same on any number.
+
+    Returns
+    -------
+    EdgeList
+        The edges, the labels and what the reader found (format, header,
+        compression, notes).
+
+    Raises
+    ------
+    InputError
+        Input that cannot be read as a graph: the message names the input and
+        the line, and shows the text in question.
+    NotEnoughMemory
+        Input larger than the process can hold (a `MemoryError`).
+    ValueError
+        An unknown ``format``, or ``threads`` below 1.
+    TypeError
+        Arguments of the wrong kind, such as a file descriptor for
+        ``source`` or a string for ``header``.
+    OSError
+        A file that cannot be opened or read.
+
+    Examples
+    --------
+    >>> import io
+    >>> graph = zyrt.read_edge_list(io.BytesIO(b"# a comment\\n1 2\\n2 3\\n3 1\\n"))
+    >>> graph.format, graph.node_count, graph.edges.tolist()
+    ('edge list', 3, [[0, 1], [1, 2], [2, 0]])
+    >>> zyrt.detect(graph).membership
+    {3: 0, 2: 0, 1: 0}
+    >>> zyrt.read_edge_list(io.BytesIO(b"1 2\\n"), format="metis")
+    Traceback (most recent call last):
+        ...
+    zyrt.errors.InputError: the input: the header says 2 edges, but the adjacency lists hold 0
     """
+    _check_arguments(format, header)
     with loaded(source) as content:
         edge_list = parse_graph(
             content.data, content.name, format=format, path=content.path, header=header, threads=threads
         )
     return dataclasses.replace(edge_list, compression=content.compression)
+
+
+def _check_arguments(format: object, header: object) -> None:
+    if format is not None and not isinstance(format, str):
+        raise TypeError(f"format must be the name of a format or None, not {format!r}")
+    if header is not None and not isinstance(header, bool):
+        raise TypeError(f"header must be True, False or None, not {header!r}")
 
 
 def read_matrix_market(source: Source) -> EdgeList:
@@ -77,22 +135,47 @@ def parse_graph(
     chosen = format_by_content(data)
     if chosen is not None:
         return _read(chosen, data, name, options)
-    if is_xml(data):
+    by_name = format_by_name(path)
+    if is_xml(data) and by_name is not input_format("graphml"):
         raise InputError(f"{name} is XML but not GraphML, the one XML graph format read")
-    chosen = format_by_name(path)
-    if chosen is not None:
-        _check_header(chosen, name, options)
+    if by_name is not None:
+        _check_header(by_name, name, options)
         try:
-            return chosen.read(data, name, options)
+            return by_name.read(data, name, options)
         except InputError as error:
-            raise InputError(f"{error} (read as {chosen.name}, as the file's name says)") from None
+            raise InputError(f"{error} (read as {by_name.name}, as the file's name says)") from None
     for guessed in INPUT_FORMATS:
         if guessed.may_be is not None and guessed.may_be(data):
             try:
                 return guessed.read(data, name, options)
-            except InputError:
-                pass  # not of that format after all: an edge list whose first lines look like it
-    return _read(EDGE_LIST, data, name, options)
+            except InputError as error:
+                raise InputError(
+                    f"{error} (read as {guessed.name}, as its content looks; to read it as "
+                    f"{_article(EDGE_LIST.name)} {EDGE_LIST.name}, name its format, {EDGE_LIST.key})"
+                ) from None
+    try:
+        edge_list = _read(EDGE_LIST, data, name, options)
+    except InputError as error:
+        lookalike = format_looked_like(data)
+        if lookalike is None:
+            raise
+        raise InputError(f"{error}; {name} {_looks_like(lookalike)}") from None
+    if edge_list.has_extra_columns:
+        lookalike = format_looked_like(data)
+        if lookalike is not None:
+            raise InputError(f"{name} {_looks_like(lookalike)}, not like {EDGE_LIST.name} with further columns")
+    return edge_list
+
+
+def _looks_like(lookalike: InputFormat) -> str:
+    return (
+        f"looks like {_article(lookalike.name)} {lookalike.name}: name its format, {lookalike.key} "
+        f"(or {EDGE_LIST.key} to read the first two labels of each line as an edge)"
+    )
+
+
+def _article(noun: str) -> str:
+    return "an" if noun[0] in "aeiou" else "a"
 
 
 def _read(chosen: InputFormat, data: Bytes, name: str, options: ReadOptions) -> EdgeList:

@@ -15,9 +15,8 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from . import _native
 from .adapters import edge_array
-from .edge_list import Bytes, EdgeList
+from .edge_list import Bytes, EdgeList, label_table
 from .errors import InputError
 from .labels import IndexedEdges, index_label_array
 
@@ -58,8 +57,10 @@ def _npy_array(data: Bytes, name: str) -> npt.NDArray[Any]:
         shape, fortran_order, dtype = read_header(header)
     except (ValueError, EOFError) as error:
         raise InputError(f"{name} is not a valid NumPy file: {error}") from None
-    if dtype.hasobject or dtype.names is not None:
+    if dtype.hasobject or dtype.names is not None or dtype.subdtype is not None:
         raise InputError(f"{name}: the array holds {dtype}, not node labels (integers, say)")
+    if any(side < 0 for side in shape):
+        raise InputError(f"{name} is not a valid NumPy file: its shape {shape} has a negative side")
     count = math.prod(shape)
     if offset + count * dtype.itemsize > len(view):
         raise InputError(f"{name} is not a valid NumPy file: it ends before its {shape} array")
@@ -72,12 +73,14 @@ def parse_parquet(data: Bytes, name: str) -> EdgeList:
     pyarrow, parquet = _pyarrow(name)
     try:
         file = parquet.ParquetFile(pyarrow.BufferReader(pyarrow.py_buffer(data)))
-        columns = list(file.schema_arrow.names)
+        schema = file.schema_arrow
+        columns = list(schema.names)
         if len(columns) < 2:
             raise InputError(f"{name}: the table has {len(columns)} column(s); an edge table needs two")
         chosen = ["source", "target"] if {"source", "target"} <= set(columns) else columns[:2]
+        _check_label_columns(pyarrow, schema, chosen, name)
         table = file.read(columns=chosen)
-    except InputError:
+    except (InputError, MemoryError):  # pyarrow's own ArrowMemoryError is a MemoryError
         raise
     except Exception as error:  # pyarrow raises several kinds for a bad file
         reason = (str(error).splitlines() or [type(error).__name__])[0]
@@ -98,6 +101,33 @@ def parse_parquet(data: Bytes, name: str) -> EdgeList:
     except ValueError as error:
         raise InputError(f"{name}: {error}") from None
     return _edge_list(indexed, name, "parquet", len(columns) > 2)
+
+
+def _check_label_columns(pyarrow: Any, schema: Any, chosen: list[str], name: str) -> None:
+    """InputError for columns that cannot be the ends of edges: a name that
+    two columns share, values that are no labels (lists, structs, maps),
+    or ends of two kinds (numbers and text), whose labels 1 and "1" would be
+    two nodes written alike."""
+    for column in chosen:
+        if len(schema.get_all_field_indices(column)) != 1:
+            raise InputError(f"{name}: the table has several columns named {column!r}: rename them")
+        if pyarrow.types.is_nested(schema.field(column).type):
+            raise InputError(
+                f"{name}: the column {column!r} holds {schema.field(column).type}, not node labels (integers or text)"
+            )
+    kinds = {_label_kind(pyarrow, schema.field(column).type) for column in chosen}
+    if len(kinds) > 1:
+        shown = " and ".join(f"{column!r} ({schema.field(column).type})" for column in chosen)
+        raise InputError(f"{name}: the columns {shown} hold labels of different types: cast them to one type")
+
+
+def _label_kind(pyarrow: Any, column_type: Any) -> str:
+    types = pyarrow.types
+    if types.is_string(column_type) or types.is_large_string(column_type):
+        return "text"
+    if types.is_integer(column_type) or types.is_floating(column_type) or types.is_decimal(column_type):
+        return "number"
+    return str(column_type)
 
 
 def _pyarrow(name: str) -> tuple[Any, Any]:
@@ -127,7 +157,5 @@ def _index_arrow(pyarrow: Any, sources: Any, targets: Any) -> IndexedEdges:
 
 
 def _edge_list(indexed: IndexedEdges, name: str, format_key: str, extra_columns: bool) -> EdgeList:
-    labels: Any = indexed.nodes
-    if not isinstance(labels, np.ndarray) or labels.dtype.kind not in "iu":
-        labels = _native.TextLabels([label if isinstance(label, str) else str(label) for label in labels])
+    labels = label_table(indexed.nodes, name)
     return EdgeList(name, indexed.edges, labels, has_extra_columns=extra_columns, input_format=format_key)

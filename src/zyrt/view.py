@@ -80,17 +80,22 @@ def write_view(
     community: npt.NDArray[np.int64],
     labels: LabelSource,
     node_limit: int = VIEW_NODE_LIMIT,
+    numbers: npt.NDArray[np.int64] | None = None,
 ) -> None:
     """Writes the view of a graph of len(community) nodes to file as HTML:
     the graph itself up to node_limit nodes, the map of communities beyond.
-    labels()[i] is the label of node i, asked for only when it is shown."""
+    labels()[i] is the label of node i, asked for only when it is shown.
+    community holds numbers 0 .. c-1; numbers[c] is the number shown (and
+    coloured) for community c, c itself without them."""
     from bokeh.embed import file_html
     from bokeh.resources import INLINE
 
+    if numbers is None:
+        numbers = np.arange(int(community.max(initial=-1)) + 1, dtype=np.int64)
     if len(community) <= node_limit:
-        page = _graph_view(title, edges, community, labels)
+        page = _graph_view(title, edges, community, labels, numbers)
     else:
-        page = _community_map(title, edges, community, labels)
+        page = _community_map(title, edges, community, labels, numbers)
     file.write(file_html(page, INLINE, title=title).encode("utf-8"))
 
 
@@ -99,6 +104,7 @@ def _graph_view(
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
     labels: LabelSource,
+    numbers: npt.NDArray[np.int64],
 ) -> Any:
     from bokeh.models import ColumnDataSource, HoverTool
 
@@ -110,10 +116,10 @@ def _graph_view(
             "x": position[:, 0],
             "y": position[:, 1],
             "label": _texts(labels()),
-            "community": community,
+            "community": numbers[community],
             "members": sizes[community],
             "degree": np.bincount(edges.ravel(), minlength=node_count),
-            "colour": community_colours(community),
+            "colour": community_colours(numbers[community]),
             "size": np.full(node_count, _node_size(node_count)),
         },
         name="nodes",
@@ -141,7 +147,7 @@ def _graph_view(
             tooltips=[("node", "@label"), ("community", "@community"), ("members", "@members"), ("degree", "@degree")],
         )
     )
-    return _page(figure, nodes, nodes, sizes)
+    return _page(figure, nodes, nodes, numbers, sizes)
 
 
 def _community_map(
@@ -149,6 +155,7 @@ def _community_map(
     edges: npt.NDArray[np.int32],
     community: npt.NDArray[np.int64],
     labels: LabelSource,
+    numbers: npt.NDArray[np.int64],
 ) -> Any:
     from bokeh.models import ColumnDataSource, HoverTool
     from bokeh.models.annotations import Title
@@ -171,12 +178,12 @@ def _community_map(
         {
             "x": position[:, 0],
             "y": position[:, 1],
-            "community": shown,
+            "community": numbers[shown],
             "members": sizes[shown],
             "internal": internal[shown],
             "cut": cut[shown],
             "size": _community_mark_sizes(sizes[shown], int(sizes.max())),
-            "colour": community_colours(shown),
+            "colour": community_colours(numbers[shown]),
         },
         name="communities",
     )
@@ -215,9 +222,10 @@ def _community_map(
     figure.add_layout(Title(text=caption + ".", text_font_style="normal", text_font_size="9pt"), "below")
     searchable = len(community) <= SEARCH_NODE_LIMIT
     index = ColumnDataSource(
-        {"label": _texts(labels()) if searchable else [], "community": community if searchable else []}, name="index"
+        {"label": _texts(labels()) if searchable else [], "community": numbers[community] if searchable else []},
+        name="index",
     )
-    return _page(figure, marks_source, index, sizes, searchable)
+    return _page(figure, marks_source, index, numbers, sizes, searchable)
 
 
 def _node_size(node_count: int) -> float:
@@ -258,9 +266,17 @@ def _figure(title: str) -> Any:
     return view
 
 
-def _page(figure: Any, marks: Any, index: Any, sizes: npt.NDArray[np.int64], searchable: bool = True) -> Any:
+def _page(
+    figure: Any,
+    marks: Any,
+    index: Any,
+    numbers: npt.NDArray[np.int64],
+    sizes: npt.NDArray[np.int64],
+    searchable: bool = True,
+) -> Any:
     """The figure under a search box: index holds every node's label and
-    community, marks the drawn marks with their community."""
+    community, marks the drawn marks with their community, both as shown
+    (numbers[c] for community c, of sizes[c] members)."""
     from bokeh.layouts import column, row
     from bokeh.models import ColumnDataSource, CustomJS
     from bokeh.models.widgets import Div, TextInput
@@ -277,7 +293,8 @@ def _page(figure: Any, marks: Any, index: Any, sizes: npt.NDArray[np.int64], sea
     )
     status = Div(text="", render_as_text=True, name="status")
     arguments = {"search": search, "status": status, "marks": marks, "index": index, "found": found}
-    search.js_on_change("value", CustomJS(args={**arguments, "sizes": sizes.tolist()}, code=_SEARCH_CODE))
+    members = dict(zip(map(str, numbers.tolist()), sizes.tolist(), strict=True))  # by the number shown
+    search.js_on_change("value", CustomJS(args={**arguments, "sizes": members}, code=_SEARCH_CODE))
     return column(row(search, status), figure, sizing_mode="stretch_both")
 
 

@@ -206,7 +206,9 @@ TEST(Concurrency, DefaultSizesShareAMidSizedGraphAndChangeNothing) {
         const ZYRT_Core model(graph.n, rows.array(graph.edges.size()), nullptr, parallelism);
         expect_same_model(model, alone);
         EXPECT_EQ(model_checks::items(model.fit_predict_arrays(50, nullptr, parallelism)), expected);
-        if (threads > 1) EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).shared_steps, 0u);
+        if (threads > 1) {
+            EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).shared_steps, 0u);
+        }
     }
 }
 

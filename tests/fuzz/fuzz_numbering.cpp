@@ -2,18 +2,24 @@
 // becomes a list of 64-bit labels, some chosen to collide under the tables'
 // fast hash. Numbering them on several threads in small blocks must give
 // exactly what one thread gives and what a plain map gives, one label at a
-// time; so must the table of text labels, given text labels made alike.
+// time; so must the table of text labels, given text labels made alike; and
+// so must the edge list reader, reading the labels as lines of pairs on
+// several threads in small blocks, with integer labels and with text ones.
 //
 // Input layout (make_corpus.py writes the seeds in it):
-//   byte 0     threads - 1 (low three bits) and the labels a block takes at
-//              least, minus one (the next four bits)
+//   byte 0     threads - 1 (low three bits), the labels a block takes at
+//              least, minus one (the next four bits), and whether the labels
+//              are read back as an edge list too (the top bit: reading
+//              starts threads, which takes time)
 //   the rest   labels, three bytes each: a family byte, then a value v,
 //              unsigned 16-bit little-endian; the family (low two bits) makes
 //              the label v mod 2048 (small: the direct table), v times the inverse of
 //              the fast hash's multiplier (all in one slot), -v - 1, or
 //              v << 40 (far apart); a trailing partial label is ignored.
 //              As text, a label is its decimal digits, except that v of the
-//              second family picks one of 2^16 texts sharing one fast hash.
+//              second family picks one of 2^16 texts sharing one fast hash
+//              (which are not UTF-8: the edge list reader, which takes
+//              UTF-8 alone, reads such a label as "t" and v instead).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "colliding_labels.hpp"
+#include "edge_list_reader.hpp"
 #include "label_numbering.hpp"
 #include "text_id_map.hpp"
 
@@ -66,6 +73,49 @@ std::vector<std::int32_t> ids_of(const NumberedLabels& numbered) {
     return {numbered.ids.data.get(), numbered.ids.data.get() + numbered.ids.size};
 }
 
+// The labels read back as an edge list, "u v" a line, on one thread and on
+// threads in blocks of about block_bytes, each compared with a plain map.
+void check_edge_list_reader(const std::vector<std::int64_t>& labels, const std::uint8_t* data, unsigned threads,
+                            std::size_t block_bytes) {
+    const std::size_t count = labels.size() / 2 * 2;
+    if (count == 0) return;  // no edge: refused as such
+    std::vector<std::string> texts;
+    bool any_text = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool text = (data[1 + 3 * i] & 3) == 1;
+        any_text = any_text || text;
+        texts.push_back(text ? "t" + std::to_string(data[2 + 3 * i] | data[3 + 3 * i] << 8)
+                             : std::to_string(labels[i]));
+    }
+    std::string input;
+    for (std::size_t i = 0; i < count; i += 2) input += texts[i] + ' ' + texts[i + 1] + '\n';
+    std::vector<std::string> distinct_texts;
+    std::vector<std::int64_t> distinct_integers;
+    const std::vector<std::int32_t> expected =
+        any_text ? reference_ids(texts, distinct_texts)
+                 : reference_ids(std::vector<std::int64_t>(labels.begin(), labels.begin() + count), distinct_integers);
+
+    for (const unsigned reading_threads : {1u, threads}) {
+        zyrt::io::EdgeListOptions options;
+        options.header = false;
+        options.threads = reading_threads;
+        options.min_block_bytes = block_bytes;
+        const zyrt::io::ReadGraph graph = zyrt::io::read_edge_list(input, options);
+        const std::vector<std::int32_t> ids(graph.edges.data.get(), graph.edges.data.get() + graph.edges.size);
+        require(ids == expected, "the edge list reader numbered otherwise than a map");
+        if (any_text) {
+            require(graph.label_kind == zyrt::io::LabelKind::text && graph.text_labels.size() == distinct_texts.size(),
+                    "the edge list reader found other text labels");
+            for (std::size_t id = 0; id < distinct_texts.size(); ++id)
+                require(std::string_view(graph.text_labels[id]) == distinct_texts[id],
+                        "the edge list reader holds other text labels");
+        } else {
+            require(graph.label_kind == zyrt::io::LabelKind::integer && graph.integer_labels == distinct_integers,
+                    "the edge list reader found other integer labels");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,5 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(text_ids == expected_text_ids, "the text table numbered otherwise than a map");
     for (std::size_t id = 0; id < distinct_texts.size(); ++id)
         require(map.labels()[id] == distinct_texts[id], "the text table holds other labels");
+
+    if (data[0] >> 7) check_edge_list_reader(labels, data, threads, 8 * min_labels_per_block);
     return 0;
 }

@@ -82,9 +82,9 @@ def seeds():
 SMALL, COLLIDING, NEGATIVE, FAR = range(4)  # the numbering harness's label families
 
 
-def encode_labels(threads, block, labels):
+def encode_labels(threads, block, labels, read_back=False):
     assert 1 <= threads <= 8 and 1 <= block <= 16
-    data = bytes([(threads - 1) | (block - 1) << 3])
+    data = bytes([(threads - 1) | (block - 1) << 3 | read_back << 7])
     for family, value in labels:
         data += struct.pack("<BH", family, value)
     return data
@@ -94,11 +94,12 @@ def numbering_seeds():
     rng = random.Random(8)
     yield "empty", encode_labels(1, 1, [])
     yield "one-label", encode_labels(2, 1, [(SMALL, 7)])
-    yield "all-families", encode_labels(3, 2, [(f, v) for v in (0, 1, 65535) for f in range(4)] * 2)
+    yield "all-families", encode_labels(3, 2, [(f, v) for v in (0, 1, 65535) for f in range(4)] * 2, True)
+    yield "edge-list-integers", encode_labels(6, 1, [(f, v) for v in range(60) for f in (SMALL, NEGATIVE, FAR)], True)
     yield "colliding-run", encode_labels(4, 3, [(COLLIDING, v) for v in range(1, 301)] * 2)
     yield "colliding-text", encode_labels(8, 5, [(COLLIDING | 4 * (v % 3), v) for v in range(200, 0, -1)])
     mixed = [(rng.randrange(4), rng.randrange(400)) for _ in range(600)]
-    yield "mixed-repeats", encode_labels(5, 16, mixed)
+    yield "mixed-repeats", encode_labels(5, 16, mixed, True)
 
 
 def write(folder, named):

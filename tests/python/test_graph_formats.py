@@ -260,8 +260,8 @@ PAJEK_REFUSALS = [
     (b"*Vertices 3\n*Edges\n1 2\n\n% c\n2 x\n", "g, line 6: expected two vertex numbers from 1 to 3: '2 x'"),
     (
         b"% c\n*Vertices 3\n*Edges\n1 2\n3\n",
-        "g, line 5: expected two node labels: '3'",
-    ),  # the native reader's line, renumbered
+        "g, line 5: expected two vertex numbers from 1 to 3: '3'",
+    ),  # refused by the native reader, then named line by line
     (b"*Vertices 3\n*Edgeslist\n1 2 7\n", "g, line 3: expected vertex numbers from 1 to 3: '1 2 7'"),
     (b'*Vertices 3\n0 "a"\n', "g, line 2: expected a vertex number from 1 to 3: '0 \"a\"'"),
     (b"*Vertices 2\n*Matrix\n0 1\n1 0\n", "g, line 2: a matrix is not read: write the network with *Edges or *Arcs"),
