@@ -22,6 +22,8 @@ export PYTHON
 # The sanitized builds and the fuzzer use clang++ (libFuzzer is clang's).
 CLANG_CMAKE = $(VENV)/bin/cmake -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYRT_BUILD_MODULE=OFF
+# The C++ tests run side by side, one per core.
+CTEST = $(abspath $(VENV)/bin/ctest) --parallel $(shell nproc)
 ASAN_OPTIONS := detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1
 UBSAN_OPTIONS := print_stacktrace=1
 TSAN_OPTIONS := halt_on_error=1
@@ -30,7 +32,16 @@ TSAN_OPTIONS := halt_on_error=1
 	docs test-docs run install bench compare clean
 .DEFAULT_GOAL := test
 
-test: lint test-docs test-cpp test-libcxx test-sanitized test-fuzz test-python test-wheel
+# The README's test command, as CI runs it. The package is tested as users
+# get it: the wheels are built first; the one for .venv's CPython goes into
+# .venv, where the documentation's examples and the whole test suite run with
+# every optional library, and each other version's wheel is tested in a fresh
+# environment without a compiler.
+test: lint test-cpp test-libcxx test-sanitized test-fuzz wheel
+	$(MAKE) --no-print-directory INSTALL_FROM=$(DIST) test-docs test-python
+	version=$$($(PY) -c 'import sys; print("%d.%d" % sys.version_info[:2])') && \
+		$(MAKE) --no-print-directory test-built-wheels \
+		WHEEL_TEST_VERSIONS="$$(echo $(PYTHON_VERSIONS) | tr ' ' '\n' | grep -vx "$$version" | tr '\n' ' ')"
 
 $(VENV)/.ready: pyproject.toml scripts/find-python
 	@python=$$(scripts/find-python) && echo "using $$python" && "$$python" -m venv --clear $(VENV)
@@ -58,10 +69,16 @@ $(CHECKERS): $(VENV)/.ready
 		"mypy==$(MYPY_VERSION)"
 	touch $@
 
-# The wheel's build folder is kept between installs, so that a change
-# recompiles only what it touches.
+# The package, built from this tree into .venv; its build folder is kept
+# between installs, so that a change recompiles only what it touches.
+# INSTALL_FROM=DIR installs the wheel in DIR for .venv's CPython instead.
 install: $(VENV)/.ready
+ifdef INSTALL_FROM
+	$(PY) -m pip install --quiet --no-deps --force-reinstall \
+		$(INSTALL_FROM)/zyrt-*-$$($(PY) -c 'import sys; print("cp%d%d" % sys.version_info[:2])')-*.whl
+else
 	$(PY) -m pip install --quiet --no-build-isolation --config-settings=build-dir=build/wheel .
+endif
 
 # The style, pinned in pyproject.toml and .clang-format, over src/, tests/,
 # benchmarks/ and docs/. `make format` applies what can be applied.
@@ -87,7 +104,7 @@ test-cpp: $(VENV)/.ready
 	$(VENV)/bin/cmake -S . -B $(CPP_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 		-DZYRT_BUILD_MODULE=OFF -DZYRT_BUILD_TESTS=ON
 	$(VENV)/bin/cmake --build $(CPP_BUILD)
-	cd $(CPP_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
+	cd $(CPP_BUILD) && $(CTEST) --output-on-failure
 
 # The C++ tests built with clang++ and LLVM's libc++, the standard library of
 # macOS, with GoogleTest compiled alongside from Debian's sources of it.
@@ -97,7 +114,7 @@ test-libcxx: $(VENV)/.ready
 		-DCMAKE_CXX_FLAGS=-stdlib=libc++ -DZYRT_BUILD_MODULE=OFF -DZYRT_BUILD_TESTS=ON \
 		-DZYRT_GTEST_SOURCE="$$gtest_source"
 	$(VENV)/bin/cmake --build $(LIBCXX_BUILD)
-	cd $(LIBCXX_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
+	cd $(LIBCXX_BUILD) && $(CTEST) --output-on-failure
 
 # Every C++ test under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer
@@ -111,10 +128,10 @@ test-sanitized: $(VENV)/.ready
 		-DZYRT_SCHEDULE_JITTER=ON
 	$(VENV)/bin/cmake --build $(SANITIZED_BUILD)
 	cd $(SANITIZED_BUILD) && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=$(UBSAN_OPTIONS) \
-		$(abspath $(VENV)/bin/ctest) --output-on-failure
+		$(CTEST) --output-on-failure
 	$(CLANG_CMAKE) -S . -B $(TSAN_BUILD) -DZYRT_BUILD_TESTS=ON -DZYRT_SANITIZE=thread -DZYRT_SCHEDULE_JITTER=ON
-	$(VENV)/bin/cmake --build $(TSAN_BUILD)
-	cd $(TSAN_BUILD) && TSAN_OPTIONS=$(TSAN_OPTIONS) $(abspath $(VENV)/bin/ctest) --output-on-failure -R '^Concurrency\.'
+	$(VENV)/bin/cmake --build $(TSAN_BUILD) --target zyrt_core_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=$(TSAN_OPTIONS) $(CTEST) --output-on-failure -R '^Concurrency\.'
 
 fuzz-build: $(VENV)/.ready
 	scripts/ensure-clang
@@ -196,11 +213,17 @@ wheel: $(WHEEL_TOOLS)
 # Each wheel in a new virtual environment of its CPython, installed from
 # wheels alone, with the package's tests run there with no compiler on PATH
 # (scripts/test-wheel); the versions side by side, each one's output whole.
+# WHEEL_TEST_VERSIONS=... tests fewer of the wheels in dist/.
 WHEEL_TESTS := $(addprefix test-wheel-,$(PYTHON_VERSIONS))
-.PHONY: $(WHEEL_TESTS)
+WHEEL_TEST_VERSIONS := $(PYTHON_VERSIONS)
+.PHONY: $(WHEEL_TESTS) test-built-wheels
 
 test-wheel: wheel
-	$(MAKE) --no-print-directory -j$(words $(PYTHON_VERSIONS)) --output-sync=target $(WHEEL_TESTS)
+	$(MAKE) --no-print-directory test-built-wheels
+
+test-built-wheels:
+	$(MAKE) --no-print-directory -j$(words $(WHEEL_TEST_VERSIONS)) --output-sync=target \
+		$(addprefix test-wheel-,$(WHEEL_TEST_VERSIONS))
 
 $(WHEEL_TESTS): test-wheel-%:
 	scripts/test-wheel $(DIST)/zyrt-*-cp$(subst .,,$*)-*.whl build/wheel-test/$*

@@ -98,9 +98,11 @@ def looks_like_adjacency_list(data: Any) -> bool:
     does not skip) look like an adjacency list rather than edges: fields
     separated by spaces (the first line holds no tab or comma, which would
     separate an edge list's fields instead), their numbers of fields differ,
-    and no two of them start with the same label. (In an edge list a node
-    with several edges starts several lines, and further columns, such as
-    weights, come on every line.)"""
+    some line lists more than one neighbour, and no two of them start with
+    the same label. (In an edge list a node with several edges starts several
+    lines, and further columns, such as weights, come on every line; lines of
+    one and two labels alone are an edge list with a label missing as likely
+    as an adjacency list.)"""
     head = bytes(memoryview(data)[:_HEAD_BYTES])
     lines = head.splitlines()
     if len(data) > len(head):
@@ -117,4 +119,4 @@ def looks_like_adjacency_list(data: Any) -> bool:
             return False
         firsts.add(fields[0])
         counts.add(len(fields))
-    return len(counts) > 1
+    return len(counts) > 1 and max(counts) > 2

@@ -180,8 +180,8 @@ class EdgeList:
         Examples
         --------
         >>> import io
-        >>> zyrt.read_edge_list(io.BytesIO(b"10 007\\n7 3\\n")).labels
-        array([10,  7,  3])
+        >>> zyrt.read_edge_list(io.BytesIO(b"3 007\\n7 10\\n")).labels
+        array([ 3,  7, 10])
         >>> zyrt.read_edge_list(io.BytesIO(b"10 x\\n")).labels
         ['10', 'x']
         """

@@ -132,6 +132,12 @@ def test_edge_lists_with_weights_are_not_taken_for_adjacency_lists(tmp_path, con
     assert edge_list.input_format == "edgelist" and edge_list.has_extra_columns
 
 
+def test_an_edge_list_with_a_label_missing_is_not_taken_for_an_adjacency_list(tmp_path):
+    with pytest.raises(InputError) as refusal:
+        read(tmp_path, "g.txt", b"1 2\n2 3\n4\n")
+    assert str(refusal.value).endswith("line 3: expected two node labels: '4'")
+
+
 # --- Two nodes under one label ---------------------------------------------
 
 
