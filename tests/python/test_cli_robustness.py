@@ -354,23 +354,14 @@ def test_non_blocking_standard_input_is_read_to_its_end(tmp_path):
 
 # --- Signals during the write leave nothing behind --------------------------------
 
-# Forces the named partial files used where the file system has no unnamed ones.
-NAMED_PARTIAL_FILES = (
-    "-c",
-    "import sys, zyrt.output_files as output\n"
-    "output._unnamed_file = lambda directory: None\n"
-    "from zyrt.cli import main\n"
-    "sys.exit(main(sys.argv[1:]))\n",
-)
-
 
 def start_writing(folder, input_path, named):
+    """named forces the named partial files used where the file system has
+    no unnamed ones."""
     (folder / "rows.tsv").write_text("previous\n")
-    arguments = [str(input_path), "-q", "-o", "rows.tsv", "-f", "json"]
-    command = (
-        [sys.executable, *NAMED_PARTIAL_FILES, *arguments] if named else [sys.executable, "-m", "zyrt", *arguments]
-    )
-    process = subprocess.Popen(command, cwd=folder, stderr=subprocess.PIPE)
+    command = [sys.executable, "-m", "zyrt", str(input_path), "-q", "-o", "rows.tsv", "-f", "json"]
+    env = {**os.environ, "ZYRT_PORTABLE_FALLBACKS": "tmpfile" if named else ""}
+    process = subprocess.Popen(command, cwd=folder, env=env, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
         assert process.poll() is None, "the command finished before it was caught writing"
