@@ -21,7 +21,7 @@ from pathlib import Path
 
 import pytest
 
-from zyrt.progress import Progress
+from zyrt._impl.progress import Progress
 
 TRIANGLES = "ann bob\nbob cy\ncy ann\ndee eve\neve fay\nfay dee\ncy dee\n"
 TRIANGLES_ROWS = "fay\t1\neve\t1\ndee\t1\ncy\t0\nbob\t0\nann\t0\n"
@@ -231,9 +231,9 @@ def run_unprivileged(arguments, cwd):
     its privileges, then runs the command."""
     script = (
         "import os, sys\n"
-        "import matplotlib.backend_bases, zyrt.cli, zyrt.command, zyrt.plot\n"
+        "import matplotlib.backend_bases, zyrt._impl.cli, zyrt._impl.command, zyrt._impl.plot\n"
         f"os.setgroups([]); os.setgid({UNPRIVILEGED}); os.setuid({UNPRIVILEGED})\n"
-        "sys.exit(zyrt.cli.main(sys.argv[1:]))\n"
+        "sys.exit(zyrt._impl.cli.main(sys.argv[1:]))\n"
     )
     return subprocess.run(
         [sys.executable, "-c", script, *arguments], cwd=cwd, capture_output=True, timeout=120, check=False
@@ -508,7 +508,7 @@ def test_the_package_loads_numpy_only_when_its_names_are_used():
     script = (
         "import sys, zyrt\n"
         "assert 'numpy' not in sys.modules\n"
-        "from zyrt.karate_club import NAME\n"
+        "from zyrt._impl.karate_club import NAME\n"
         "assert len(zyrt.karate_club().edges) == 78 and zyrt.KarateClub.__name__ == 'KarateClub'\n"
         "assert zyrt.detect([('a', 'b')]).membership == {'b': 0, 'a': 0}\n"
         "from zyrt import Partition, __version__\n"

@@ -1,4 +1,4 @@
-"""The portable fallbacks of zyrt._platform, forced on Linux: each gives the
+"""The portable fallbacks of zyrt._impl._platform, forced on Linux: each gives the
 results and files that Linux's own facilities give."""
 
 import io
@@ -13,10 +13,10 @@ import time
 
 import pytest
 
-from zyrt import _platform
-from zyrt.input_source import _WaitingReader, loaded
-from zyrt.limits import default_threads
-from zyrt.output_files import _PARTIAL_NAME, open_output
+from zyrt._impl import _platform
+from zyrt._impl.input_source import _WaitingReader, loaded
+from zyrt._impl.limits import default_threads
+from zyrt._impl.output_files import _PARTIAL_NAME, open_output
 
 TRIANGLES = "ann bob\nbob cy\ncy ann\ndee eve\neve fay\nfay dee\ncy dee\n"
 

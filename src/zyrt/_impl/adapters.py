@@ -19,16 +19,19 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from . import _native
+from .. import _native
+from . import public
 from .edge_list import EdgeList
 from .labels import IndexedEdges, index_items, index_label_array, is_missing
 from .limits import check_edge_count, check_node_count
 from .table_protocols import arrow_table_of
 
-_PACKAGE_FOLDER = str(Path(__file__).parent)
+# The whole package, the public modules at its top as well as these workings.
+_PACKAGE_FOLDER = str(Path(__file__).parent.parent)
 _UNWEIGHTED = "detection and modularity use the unweighted graph"
 
 
+@public
 class WeightsIgnoredWarning(UserWarning):
     """The input holds edge weights or other values beside the endpoints,
     which `detect` does not use: the communities and the modularity are those

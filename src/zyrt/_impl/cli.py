@@ -237,7 +237,7 @@ class _Version(argparse.Action):
         super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, help="show the version and exit")
 
     def __call__(self, parser: argparse.ArgumentParser, *arguments: Any) -> NoReturn:
-        from . import __version__
+        from .. import __version__
 
         _write_standard_output(f"{parser.prog} {__version__}\n")
         parser.exit()

@@ -30,7 +30,8 @@ from collections.abc import Callable, Iterator
 from dataclasses import dataclass
 from typing import IO, Any, Union, cast
 
-from . import _native, _platform
+from .. import _native
+from . import _platform
 from .edge_list import native_read
 from .errors import InputError, NotEnoughMemory
 from .formats import is_binary

@@ -24,6 +24,7 @@ from typing import Any, TextIO
 import numpy as np
 import numpy.typing as npt
 
+from ..metrics import CommunityCounts, community_counts, modularity_of
 from ._platform import peak_resident_bytes
 from .community_figures import CommunityFigures, community_figures
 from .edge_list import EdgeList, first_label_unfit_for_tsv
@@ -34,7 +35,6 @@ from .json_chunks import json_chunks
 from .karate_club import NAME as KARATE_CLUB
 from .karate_club import FactionAgreement, agreement_with_factions, karate_club_edge_list
 from .limits import thread_count
-from .metrics import CommunityCounts, community_counts, modularity_of
 from .native_detector import Assignment, build_model, detect_communities
 from .output import format_for, write_rows
 from .output_files import Output, OutputError, open_output
@@ -439,7 +439,7 @@ def _statistics_json(
     state: _Run, options: argparse.Namespace, output_format: str, timings: dict[str, float], started: float
 ) -> Iterable[str]:
     """The run in numbers, as one line of JSON, in pieces (see json_chunks)."""
-    from . import __version__
+    from .. import __version__
 
     edge_list = state.edge_list
     assert edge_list is not None
