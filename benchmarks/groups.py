@@ -145,7 +145,7 @@ def dask_worker(workload: Workload, graphs: int, repeats: int) -> dict:
             threads_per_worker=1,
             processes=True,
             memory_limit="4GiB",
-            dashboard_address=None,
+            dashboard_address=":0",
         ) as cluster,
         Client(cluster),
     ):
