@@ -534,3 +534,12 @@ def test_optional_libraries_are_imported_only_when_used():
     assert "pandas" in after and not {"networkx", "igraph", "networkit", "scipy", "matplotlib"} & set(
         ast.literal_eval(after)
     )
+
+
+@pytest.mark.parametrize("unit", ["s", "us", "ns"])
+def test_times_stay_times_at_every_resolution(unit):
+    """Nanoseconds do not fit Python's datetime, whose tolist() gives integers."""
+    days = np.array([["2024-01-01", "2024-01-02"], ["2024-01-02", "2024-01-03"]], dtype=f"datetime64[{unit}]")
+    nodes = zyrt.detect(days).nodes
+    assert not any(isinstance(node, int) for node in nodes)
+    assert [np.datetime64(node, unit) for node in nodes] == list(np.unique(days))

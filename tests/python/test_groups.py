@@ -200,12 +200,17 @@ def test_of_several_failing_groups_the_first_in_group_order_is_raised(failing, r
             group_runs.run_groups(edges, detect, 4)
 
 
+# The endpoint columns' own type, which differs between pandas versions (text
+# and time columns take other default types from pandas 3 on).
+AS_THE_ENDPOINTS = "the endpoint columns' type"
+
+
 @pytest.mark.parametrize(
     ("frame", "node_dtype"),
     [
         (pd.DataFrame({"g": [1, 1], "source": [1, 2], "target": [2, 3]}, dtype=np.int32), np.dtype(np.int32)),
         (pd.DataFrame({"g": [1, 1], "source": [1.0, 2.0], "target": [2.0, 3.0]}), np.dtype(np.float64)),
-        (pd.DataFrame({"g": [1, 1], "source": ["a", "b"], "target": ["b", "c"]}), pd.StringDtype(na_value=np.nan)),
+        (pd.DataFrame({"g": [1, 1], "source": ["a", "b"], "target": ["b", "c"]}), AS_THE_ENDPOINTS),
         (pd.DataFrame({"g": [1, 1], "source": [1, 2], "target": [2.5, 3.0]}), np.dtype(np.float64)),
         (pd.DataFrame({"g": [1, 1], "source": [1, 2], "target": pd.Series(["a", 2], dtype=object)}), np.dtype(object)),
         (
@@ -216,7 +221,7 @@ def test_of_several_failing_groups_the_first_in_group_order_is_raised(failing, r
                     "target": pd.to_datetime(["2024-01-02", "2024-01-03"]),
                 }
             ),
-            np.dtype("datetime64[us]"),
+            AS_THE_ENDPOINTS,
         ),
         (pd.DataFrame({"g": [1, 1], "source": [1, 2], "target": [2, 3]}, dtype="Int64"), pd.Int64Dtype()),
     ],
@@ -224,7 +229,8 @@ def test_of_several_failing_groups_the_first_in_group_order_is_raised(failing, r
 )
 def test_the_node_column_has_the_endpoint_columns_type(frame, node_dtype):
     assignments = zyrt.detect_groups(frame, "g").assignments
-    assert assignments["node"].dtype == node_dtype
+    expected = frame["source"].dtype if node_dtype == AS_THE_ENDPOINTS else node_dtype
+    assert assignments["node"].dtype == expected
     assert assignments["node"].tolist() == zyrt.detect(frame.drop(columns="g")).nodes
     assert assignments["g"].dtype == frame["g"].dtype
 

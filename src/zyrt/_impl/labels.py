@@ -25,6 +25,8 @@ import numpy.typing as npt
 from .limits import INT64_MAX, INT64_MIN, MAX_NODES, check_edge_count, check_node_count
 
 # Types whose values include a "not a number" that equals nothing, itself included.
+# Resolutions that Python's datetime and timedelta cannot hold.
+_FINER_THAN_PYTHON_TIMES = frozenset({"ns", "ps", "fs", "as"})
 _NAN_TYPES = (float, complex, np.floating, np.complexfloating, np.datetime64, np.timedelta64, Decimal)
 
 
@@ -96,6 +98,9 @@ def index_label_array(pairs: npt.NDArray[Any]) -> IndexedEdges:
         if missing.any():
             edge = int(np.flatnonzero(missing.any(axis=1))[0])
             raise ValueError(_missing_message(edge, pairs[edge].tolist()))
+        if np.datetime_data(pairs.dtype)[0] in _FINER_THAN_PYTHON_TIMES:
+            # tolist() would give these as integers: keep numpy's own values.
+            return index_items(list(map(tuple, pairs))).indexed
     # Python ints in an object array still take the array path.
     return index_items(pairs.tolist()).indexed
 
