@@ -1,0 +1,237 @@
+"""detect(graph, weight=...): whole-number weights are multiplicities, so a
+weighted graph gives exactly what the graph with each pair repeated w times
+in its place gives; the weights are checked once, with one line of advice."""
+
+import math
+import warnings
+
+import igraph
+import networkit as nk
+import networkx as nx
+import numpy as np
+import pandas as pd
+import polars as pl
+import pyarrow as pa
+import pytest
+import scipy.sparse
+
+import core_or_reference
+import zyrt
+
+# Two groups joined by a light bridge, a self-loop of weight 2, and a pair of
+# weight 0 whose endpoints appear nowhere else (so they stay isolated nodes).
+TRIPLES = [
+    ("a", "b", 3), ("a", "c", 1), ("b", "c", 2), ("c", "d", 1), ("x", "y", 0),
+    ("d", "e", 4), ("d", "f", 1), ("e", "f", 2), ("f", "f", 2), ("b", "d", 1),
+]  # fmt: skip
+# The same shape on node ids, in row-major order above the diagonal, as a
+# symmetric matrix lists them.
+ID_TRIPLES = [
+    (0, 1, 3), (0, 2, 1), (1, 2, 2), (1, 3, 1), (2, 3, 1),
+    (3, 4, 4), (3, 5, 1), (4, 5, 2), (5, 5, 2), (6, 7, 0),
+]  # fmt: skip
+
+
+def first_appearance(triples):
+    return list(dict.fromkeys(label for u, v, _ in triples for label in (u, v)))
+
+
+def expected(labels, triples):
+    """The membership (in order), labels and modularity of the explicitly
+    expanded graph: the detector's own answer for the repeated pairs, and the
+    package's modularity of the same multigraph without weights."""
+    ids = {label: position for position, label in enumerate(labels)}
+    expanded = [(ids[u], ids[v]) for u, v, w in triples for _ in range(int(w))]
+    result = core_or_reference.fit_predict(len(labels), expanded)
+    multigraph = nx.MultiGraph()
+    multigraph.add_nodes_from(range(len(labels)))
+    multigraph.add_edges_from(expanded)
+    modularity = zyrt.detect(multigraph).modularity
+    return [(labels[node], community) for node, community in result.items()], modularity
+
+
+def check(partition, labels, triples):
+    membership, modularity = expected(labels, triples)
+    assert list(partition.membership.items()) == membership
+    assert partition.nodes == labels
+    assert partition.labels.tolist() == [dict(membership)[label] for label in labels]
+    assert partition.modularity == modularity or (math.isnan(modularity) and math.isnan(partition.modularity))
+
+
+def networkx_graph(kind):
+    graph = kind()
+    graph.add_weighted_edges_from(TRIPLES)
+    return graph
+
+
+def networkit_graph():
+    graph = nk.Graph(8, weighted=True)
+    for u, v, w in ID_TRIPLES:
+        graph.addEdge(u, v, w)
+    return graph
+
+
+def sparse_matrix():
+    rows, columns, values = zip(*[(u, v, w) for u, v, w in ID_TRIPLES if w], strict=True)
+    upper = scipy.sparse.coo_array((values, (rows, columns)), shape=(8, 8))
+    return scipy.sparse.csr_array(upper + scipy.sparse.triu(upper, k=1).T)
+
+
+def frame():
+    return pd.DataFrame(TRIPLES, columns=["source", "target", "w"])
+
+
+# (make the graph, weight=, its labels, its weighted edges in its own order)
+FORMS = {
+    "triples": (lambda: TRIPLES, True, lambda _: first_appearance(TRIPLES), lambda _: TRIPLES),
+    "triples by any name": (lambda: iter(TRIPLES), "w", lambda _: first_appearance(TRIPLES), lambda _: TRIPLES),
+    "array": (
+        lambda: np.array(ID_TRIPLES, dtype=np.int64),
+        True,
+        lambda _: first_appearance(ID_TRIPLES),
+        lambda _: ID_TRIPLES,
+    ),
+    "networkx": (
+        lambda: networkx_graph(nx.Graph),
+        "weight",
+        list,
+        lambda graph: list(graph.edges(data="weight")),
+    ),
+    "networkx multigraph": (
+        lambda: networkx_graph(nx.MultiGraph),
+        "weight",
+        list,
+        lambda graph: list(graph.edges(data="weight")),
+    ),
+    "igraph": (
+        lambda: igraph.Graph.TupleList(TRIPLES, weights=True),
+        "weight",
+        lambda graph: graph.vs["name"],
+        lambda graph: [
+            (graph.vs[u]["name"], graph.vs[v]["name"], w)
+            for (u, v), w in zip(graph.get_edgelist(), graph.es["weight"], strict=True)
+        ],
+    ),
+    "networkit": (networkit_graph, True, lambda _: list(range(8)), lambda graph: list(graph.iterEdgesWeights())),
+    "scipy": (sparse_matrix, True, lambda _: list(range(8)), lambda _: [t for t in ID_TRIPLES if t[2]]),
+    "pandas": (frame, "w", lambda _: first_appearance(TRIPLES), lambda _: TRIPLES),
+    "pyarrow": (lambda: pa.Table.from_pandas(frame()), "w", lambda _: first_appearance(TRIPLES), lambda _: TRIPLES),
+    "polars": (lambda: pl.from_pandas(frame()), "w", lambda _: first_appearance(TRIPLES), lambda _: TRIPLES),
+}
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_weights_give_exactly_the_expanded_graph(form):
+    make, weight, labels_of, triples_of = FORMS[form]
+    graph = make()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # the weights asked for are used, not warned about
+        partition = zyrt.detect(graph, weight=weight)
+    graph = make()
+    check(partition, labels_of(graph), triples_of(graph))
+
+
+def test_weights_change_the_result_and_weight_zero_keeps_its_nodes():
+    weighted = zyrt.detect(TRIPLES, weight=True)
+    with pytest.warns(zyrt.WeightsIgnoredWarning):
+        unweighted = zyrt.detect(TRIPLES)
+    assert weighted.modularity != unweighted.modularity
+    assert {"x", "y"} <= set(weighted.nodes)
+    assert weighted.membership["x"] != weighted.membership["y"]  # no edge joins them
+
+
+def test_modularity_is_networkx_weighted_modularity():
+    graph = networkx_graph(nx.Graph)
+    partition = zyrt.detect(graph, weight="weight")
+    expected_modularity = nx.community.modularity(graph, partition.communities, weight="weight")
+    assert partition.modularity == pytest.approx(expected_modularity, rel=1e-12)
+    unweighted = nx.community.modularity(graph, partition.communities, weight=None)
+    assert partition.modularity != pytest.approx(unweighted)
+
+
+def test_a_missing_networkx_attribute_weighs_one_and_booleans_count_as_numbers():
+    graph = nx.Graph([("a", "b"), ("b", "c")])
+    graph.add_edge("c", "a", weight=2)
+    graph.add_edge("c", "d", weight=True)
+    graph.add_edge("d", "e", weight=False)
+    partition = zyrt.detect(graph, weight="weight")
+    triples = [(u, v, {True: 1, False: 0}.get(w, w)) for u, v, w in graph.edges(data="weight", default=1)]
+    check(partition, list(graph), triples)
+
+
+def test_weights_of_floats_that_are_whole_numbers_are_taken():
+    as_floats = [(u, v, float(w)) for u, v, w in TRIPLES]
+    assert zyrt.detect(as_floats, weight=True) == zyrt.detect(TRIPLES, weight=True)
+
+
+LIMIT = 2**31 - 1
+
+
+@pytest.mark.parametrize(
+    ("weights", "message"),
+    [
+        ([1, -2, 1], "the weights: the weight of edge 1, -2, is negative; "),
+        ([1, 1, 0.5], "the weights: the weight of edge 2, 0.5, is fractional; "),
+        ([1, float("nan"), 1], "the weights: the weight of edge 1, nan, is not finite; "),
+        ([float("inf"), 1, 1], "the weights: the weight of edge 0, inf, is not finite; "),
+        ([1, None, 1], "the weights must be numbers, not None; "),
+        ([1, "2", 1], "the weights must be numbers, not '2'; "),
+        ([1, 1j, 1], "the weights must be numbers, not 1j; "),
+        ([LIMIT + 1, 0, 0], f"the weights: the weight of edge 0, {LIMIT + 1}, is more than the detector's limit of"),
+        ([LIMIT, 1, 0], f"the weights sum to {LIMIT + 1} edges, more than the detector's limit of {LIMIT}: "),
+        ([2**64, 0, 0], "the weights: the weight of edge 0, 1.8446744073709552e+19, is more than the detector's"),
+    ],
+)
+def test_weights_that_mean_nothing_are_refused_in_one_line(weights, message):
+    triples = [(u, v, w) for (u, v), w in zip([("a", "b"), ("b", "c"), ("c", "a")], weights, strict=True)]
+    with pytest.raises(ValueError) as raised:  # noqa: PT011 (the message is checked below)
+        zyrt.detect(triples, weight=True)
+    text = str(raised.value)
+    assert text.startswith(message)
+    assert "\n" not in text
+    if "limit" not in message:
+        assert "round or scale them yourself" in text
+
+
+@pytest.mark.parametrize(
+    ("graph", "weight", "error", "message"),
+    [
+        (
+            networkx_graph(nx.Graph),
+            True,
+            TypeError,
+            'names the edge attribute that holds the weights, such as weight="',
+        ),
+        (igraph.Graph.TupleList(TRIPLES, weights=True), "w", ValueError, "the graph's edges have no attribute 'w'"),
+        (frame(), "weight", ValueError, "the DataFrame has no column 'weight' for the weights"),
+        (frame(), True, TypeError, "names the DataFrame's column of the weights"),
+        (frame(), "source", ValueError, "weight names the endpoint column 'source'"),
+        (pa.Table.from_pandas(frame()), "x", ValueError, "the Table has no column 'x' for the weights"),
+        ([("a", "b"), ("b", "c")], True, ValueError, "weight=True reads the third value of (u, v, weight) triples"),
+        ([("a", "b", 1), ("b", "c")], True, ValueError, "edge 1 has no weight"),
+        (np.array([[0, 1], [1, 2]]), True, ValueError, "weight=True reads the third column of an (m, 3) edge array"),
+        (networkx_graph(nx.Graph).edges, "weight", TypeError, "weight= takes the graph, not its edges"),
+    ],
+)
+def test_weights_that_cannot_be_found_are_refused(graph, weight, error, message):
+    with pytest.raises(error) as raised:
+        zyrt.detect(graph, weight=weight)
+    assert message in str(raised.value)
+
+
+def test_asymmetric_matrix_values_are_refused():
+    matrix = scipy.sparse.csr_array(np.array([[0, 2], [1, 0]]))
+    with pytest.raises(ValueError, match="values are not symmetric"):
+        zyrt.detect(matrix, weight=True)
+
+
+def test_an_unweighted_networkit_graph_has_weights_of_one():
+    graph = nk.Graph(3)
+    graph.addEdge(0, 1)
+    graph.addEdge(1, 2)
+    assert zyrt.detect(graph, weight=True) == zyrt.detect(graph)
+
+
+def test_weight_false_is_no_weight():
+    with pytest.warns(zyrt.WeightsIgnoredWarning):
+        assert zyrt.detect(TRIPLES, weight=False) == zyrt.detect([(u, v) for u, v, _ in TRIPLES])
