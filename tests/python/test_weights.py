@@ -235,3 +235,33 @@ def test_an_unweighted_networkit_graph_has_weights_of_one():
 def test_weight_false_is_no_weight():
     with pytest.warns(zyrt.WeightsIgnoredWarning):
         assert zyrt.detect(TRIPLES, weight=False) == zyrt.detect([(u, v) for u, v, _ in TRIPLES])
+
+
+def as_pandas(table):
+    return table if isinstance(table, pd.DataFrame) else table.to_pandas()
+
+
+@pytest.mark.parametrize("to_table", [lambda frame: frame, pa.Table.from_pandas], ids=["pandas", "pyarrow"])
+def test_groups_are_each_the_detection_of_their_expanded_rows(to_table):
+    rows = pd.DataFrame([(day, *triple) for triple in TRIPLES for day in (1, 2)], columns=["day", "s", "t", "w"])
+    rows.loc[rows["day"] == 2, "w"] = rows["w"] % 2  # another graph on day 2
+    assignments, summary = map(
+        as_pandas, zyrt.detect_groups(to_table(rows), by="day", source="s", target="t", weight="w")
+    )
+    for position, day in enumerate((1, 2)):
+        triples = list(rows[rows["day"] == day][["s", "t", "w"]].itertuples(index=False, name=None))
+        membership, modularity = expected(first_appearance(triples), triples)
+        group = assignments[assignments["day"] == day]
+        assert list(zip(group["node"], group["community"], strict=True)) == sorted(
+            membership, key=lambda item: first_appearance(triples).index(item[0])
+        )
+        assert summary["modularity"][position] == modularity
+        assert summary["edges"][position] == len(triples)
+
+
+def test_a_weight_column_for_groups_is_checked_with_the_group_named():
+    rows = pd.DataFrame({"day": [1, 2], "s": ["a", "b"], "t": ["b", "c"], "w": [1, -1]})
+    with pytest.raises(ValueError, match=r"^group day=2: the weights: the weight of edge 0, -1, is negative; "):
+        zyrt.detect_groups(rows, by="day", source="s", target="t", weight="w")
+    with pytest.raises(ValueError, match="named both as a group key and as the weight column"):
+        zyrt.detect_groups(rows, by="day", source="s", target="t", weight="day")
