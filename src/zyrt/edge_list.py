@@ -128,6 +128,8 @@ class EdgeList:
     directed: bool = False  # arcs (directed edges), each read as an undirected edge
     compression: str | None = None  # "gzip", "bzip2" or "xz"
     notes: tuple[str, ...] = ()  # how the input was read, where that is worth saying
+    # The weight of each edge as read, unchecked, when the weights were asked for (else None).
+    weights: npt.NDArray[Any] | list[Any] | None = None
 
     @property
     def node_count(self) -> int:

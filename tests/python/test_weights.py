@@ -2,6 +2,7 @@
 weighted graph gives exactly what the graph with each pair repeated w times
 in its place gives; the weights are checked once, with one line of advice."""
 
+import json
 import math
 import warnings
 
@@ -17,6 +18,7 @@ import scipy.sparse
 
 import core_or_reference
 import zyrt
+from command_line import run_zyrt
 
 # Two groups joined by a light bridge, a self-loop of weight 2, and a pair of
 # weight 0 whose endpoints appear nowhere else (so they stay isolated nodes).
@@ -265,3 +267,103 @@ def test_a_weight_column_for_groups_is_checked_with_the_group_named():
         zyrt.detect_groups(rows, by="day", source="s", target="t", weight="w")
     with pytest.raises(ValueError, match="named both as a group key and as the weight column"):
         zyrt.detect_groups(rows, by="day", source="s", target="t", weight="day")
+
+
+# The command: --weights gives the rows of the file with each edge repeated.
+
+GRAPH_EDGES = [("a", "b", 3), ("a", "c", 1), ("b", "c", 2), ("c", "d", 1), ("d", "e", 4), ("d", "f", 1), ("e", "f", 2)]
+
+
+def weighted_and_expanded(kind):
+    graph = kind()
+    graph.add_weighted_edges_from(GRAPH_EDGES)
+    graph.add_edge("c", "x", weight=0)  # x stays a node, alone
+    graph.add_edge("f", "f")  # no weight: 1
+    expanded = nx.MultiGraph()
+    expanded.add_nodes_from(graph)
+    for u, v, w in graph.edges(data="weight", default=1):
+        expanded.add_edges_from([(u, v)] * w)
+    return graph, expanded
+
+
+def write_pajek(path, triples, labels):
+    lines = [f"*Vertices {len(labels)}", *(f'{i + 1} "{label}"' for i, label in enumerate(labels)), "*Edges"]
+    number = {label: i + 1 for i, label in enumerate(labels)}
+    lines += [f"{number[u]} {number[v]}" + ("" if w is None else f" {w}") for u, v, w in triples]
+    path.write_text("\n".join(lines) + "\n")
+
+
+def write_files(tmp_path, file_format):
+    """(the weighted file, the expanded one) in file_format."""
+    weighted_file, expanded_file = tmp_path / f"weighted.{file_format}", tmp_path / f"expanded.{file_format}"
+    graph, expanded = weighted_and_expanded(nx.Graph)
+    if file_format in ("gml", "graphml"):
+        write = nx.write_gml if file_format == "gml" else nx.write_graphml
+        write(graph, weighted_file)
+        write(expanded, expanded_file)
+    elif file_format == "net":
+        write_pajek(weighted_file, [(u, v, w) for u, v, w in graph.edges(data="weight")], list(graph))
+        write_pajek(expanded_file, [(u, v, None) for u, v in expanded.edges()], list(graph))
+    else:
+        rows = pd.DataFrame(GRAPH_EDGES, columns=["source", "target", "calls"])
+        rows.to_parquet(weighted_file)
+        rows.loc[rows.index.repeat(rows["calls"]), ["source", "target"]].to_parquet(expanded_file, index=False)
+    return weighted_file, expanded_file
+
+
+@pytest.mark.parametrize(
+    ("file_format", "options"),
+    [
+        ("gml", ["--weights"]),
+        ("graphml", ["--weights"]),
+        ("net", ["--weights"]),
+        ("parquet", ["--weight-column", "calls"]),
+    ],
+)
+def test_the_command_reads_weights_as_repeated_edges(tmp_path, file_format, options):
+    weighted_file, expanded_file = write_files(tmp_path, file_format)
+    weighted = run_zyrt(weighted_file, *options, "-f", "json", "--summary", "json", cwd=tmp_path)
+    expanded = run_zyrt(expanded_file, "-f", "json", "--summary", "json", cwd=tmp_path)
+    assert weighted.returncode == expanded.returncode == 0, weighted.stderr + expanded.stderr
+    assert weighted.stdout == expanded.stdout
+    assert json.loads(weighted.stderr)["modularity"] == json.loads(expanded.stderr)["modularity"]
+    unweighted = run_zyrt(weighted_file, "--summary", "json", cwd=tmp_path).stderr.splitlines()
+    assert "not used" in unweighted[0]  # the warning without --weights
+    assert json.loads(unweighted[-1])["modularity"] != json.loads(weighted.stderr)["modularity"]
+
+
+@pytest.mark.parametrize(
+    ("content", "options", "message"),
+    [
+        (
+            "1 2 3\n2 3 1\n",
+            ["--weights"],
+            " is an edge list file, whose weights are not read: --weights reads those of Pajek, GML, GraphML and",
+        ),
+        ("1 2\n", ["--weight-column", "w"], " is an edge list file: --weight-column names a Parquet column"),
+        (
+            "*Vertices 2\n*Edges\n1 2 -1\n",
+            ["--weights"],
+            ": the weights: the weight of edge 0, -1.0, is negative; weights count parallel edges",
+        ),
+        ("*Vertices 2\n*Edges\n1 2 0.5\n", ["--weights"], ": the weights: the weight of edge 0, 0.5, is fractional"),
+        ("*Vertices 2\n*Edges\n1 2 heavy\n", ["--weights"], ": expected a number as the weight of an edge: 'heavy'"),
+    ],
+)
+def test_the_command_refuses_weights_it_cannot_use(tmp_path, content, options, message):
+    (tmp_path / "edges.txt").write_text(content)
+    result = run_zyrt("edges.txt", *options, cwd=tmp_path)
+    assert result.returncode != 0
+    assert result.stderr.startswith(f"zyrt: error: 'edges.txt'{message}")
+    assert result.stderr.count("\n") == 1
+
+
+def test_the_command_wants_a_weight_column_for_parquet_and_an_input(tmp_path):
+    weighted_file, _ = write_files(tmp_path, "parquet")
+    result = run_zyrt(weighted_file, "--weights", cwd=tmp_path)
+    assert "is a Parquet table: name its column of weights with --weight-column NAME" in result.stderr
+    result = run_zyrt(weighted_file, "--weight-column", "source", cwd=tmp_path)
+    assert "--weight-column names the endpoint column 'source'" in result.stderr
+    result = run_zyrt(weighted_file, "--weight-column", "nope", cwd=tmp_path)
+    assert "the table has no column 'nope' for --weight-column" in result.stderr
+    assert "karate club has none" in run_zyrt("--weights", cwd=tmp_path).stderr
