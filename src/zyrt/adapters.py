@@ -37,8 +37,8 @@ _UNWEIGHTED = "detection and modularity use the unweighted graph"
 
 class WeightsIgnoredWarning(UserWarning):
     """The input holds edge weights or other values beside the endpoints,
-    which `detect` does not use: the communities and the modularity are those
-    of the unweighted graph.
+    which `detect` does not use unless ``weight=`` asks for them: the
+    communities and the modularity are those of the unweighted graph.
 
     A UserWarning: ``warnings.simplefilter("ignore", zyrt.WeightsIgnoredWarning)``
     silences it.

@@ -774,8 +774,9 @@ def detect(
     Raises
     ------
     TypeError
-        A graph of a kind that detect does not take, or a set of edges
-        (which has no order).
+        A graph of a kind that detect does not take, a set of edges (which
+        has no order), or ``weight=True`` where the weights have a name
+        (networkx, igraph, tables).
     ValueError
         Input that would be misread: an array of another shape, a missing
         label (None, NaN), a masked entry, a directed graph, an asymmetric
