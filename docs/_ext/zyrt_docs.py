@@ -12,7 +12,7 @@ from docutils.statemachine import StringList
 from sphinx.application import Sphinx
 from sphinx.util.docutils import SphinxDirective
 
-from zyrt import cli, formats, limits
+from zyrt._impl import cli, formats, limits
 
 
 class _RstDirective(SphinxDirective):

@@ -1,14 +1,14 @@
 #include "memory_budget.hpp"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "platform.hpp"
 
 namespace zyrt {
 
@@ -46,12 +46,6 @@ std::string read_all(const std::string& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::optional<std::uint64_t> soft_limit(int resource) {
-    rlimit limit{};
-    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-    return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 std::optional<std::uint64_t> least(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
@@ -128,6 +122,17 @@ std::vector<CgroupFolder> cgroup_folders() {
     return folders;
 }
 
+// Physical memory, where /proc cannot tell it: what the system says, and
+// when it cannot tell either, no bound at all.
+std::uint64_t machine_memory() {
+    return platform::physical_memory().value_or(std::numeric_limits<std::uint64_t>::max());
+}
+
+void read_resource_limits(MemoryLimits& limits) {
+    limits.address_space = platform::soft_limit(platform::MemoryLimit::address_space);
+    limits.data = platform::soft_limit(platform::MemoryLimit::data);
+}
+
 // What does not change while the process runs, read once.
 struct Machine {
     std::uint64_t physical_and_swap = 0;
@@ -141,6 +146,7 @@ const Machine& machine() {
         const std::string meminfo = read_all("/proc/meminfo");
         read.swap = meminfo_bytes(meminfo, "SwapTotal");
         read.physical_and_swap = meminfo_bytes(meminfo, "MemTotal") + read.swap;
+        if (read.physical_and_swap == 0) read.physical_and_swap = machine_memory();  // no /proc/meminfo
         read.cgroups = cgroup_folders();
         return read;
     }();
@@ -153,7 +159,7 @@ void read_usage(MemoryLimits& limits) {
     std::ifstream statm("/proc/self/statm");
     std::uint64_t size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
     if (!(statm >> size >> resident >> shared >> text >> lib >> data)) return;
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t page = platform::page_size();
     limits.address_space_used = size * page;
     limits.resident = (resident - std::min(resident, shared)) * page;
     limits.data_used = data * page;
@@ -178,14 +184,21 @@ std::optional<std::uint64_t> cgroup_limit_in(const std::string& folder, bool ver
 }
 
 MemoryLimits current_memory_limits() {
+    if (platform::fallback_forced("procfs")) return memory_limits_without_proc();
     MemoryLimits limits;
     const Machine& known = machine();
     limits.physical_and_swap = known.physical_and_swap;
     for (const CgroupFolder& folder : known.cgroups)
         limits.cgroup = least(limits.cgroup, cgroup_limit_in(folder.path, folder.version_2, known.swap));
-    limits.address_space = soft_limit(RLIMIT_AS);
-    limits.data = soft_limit(RLIMIT_DATA);
+    read_resource_limits(limits);
     read_usage(limits);
+    return limits;
+}
+
+MemoryLimits memory_limits_without_proc() {
+    MemoryLimits limits;
+    limits.physical_and_swap = machine_memory();
+    read_resource_limits(limits);
     return limits;
 }
 

@@ -46,8 +46,14 @@ struct MemoryRoom {
     const char* bound = "";  // "physical memory and swap", "the memory cgroup's limit", ...
 };
 
-// Read from the system now.
+// Read from the system now (from /proc, on Linux).
 MemoryLimits current_memory_limits();
+
+// What can be read without /proc, as on systems that have none: physical
+// memory (swap unknown), no cgroup, the resource limits, and nothing known
+// held (so that only what surely does not fit is refused).
+// ZYRT_PORTABLE_FALLBACKS=procfs makes current_memory_limits() this.
+MemoryLimits memory_limits_without_proc();
 
 // The limit, in memory and swap, that the cgroup in this folder sets, if any:
 // memory.max and memory.swap.max (version 2, version_2 set), or

@@ -14,7 +14,9 @@
 //
 // The handler is installed on the first guard (and again, should another be
 // installed over it later), and stays: it only reads the guards' ranges,
-// held in a fixed table of atomics, as a signal handler may.
+// held in a fixed table of atomics, as a signal handler may. Where a mapped
+// file cannot shrink (Windows refuses to), no handler is needed, and a
+// guard never reports a change (see platform.hpp).
 
 #include <cstddef>
 

@@ -10,28 +10,26 @@ and raises InputError for a file it cannot read as a graph. karate_club()
 gives the example graph, and zyrt.metrics the scores on plain arrays.
 
 The names in __all__ are the package's public interface, with the submodules
-zyrt.dask and zyrt.spark; its submodules other than these and metrics are its
-own workings and may change between versions.
+zyrt.dask and zyrt.spark; its workings are in zyrt._impl, which is private
+and may change between versions.
 """
 
 from __future__ import annotations
 
-import sys
-import types
 from importlib import import_module
 from typing import TYPE_CHECKING, Any
 
 if TYPE_CHECKING:
     from . import metrics
-    from .adapters import WeightsIgnoredWarning
-    from .compare import compare
-    from .edge_list import EdgeList
-    from .errors import InputError
-    from .groups import GroupResult, detect_groups
-    from .karate_club import KarateClub, karate_club
-    from .partition import Partition, detect
-    from .reading import read_edge_list
-    from .scoring import modularity
+    from ._impl.adapters import WeightsIgnoredWarning
+    from ._impl.compare import compare
+    from ._impl.edge_list import EdgeList
+    from ._impl.errors import InputError
+    from ._impl.groups import GroupResult, detect_groups
+    from ._impl.karate_club import KarateClub, karate_club
+    from ._impl.partition import Partition, detect
+    from ._impl.reading import read_edge_list
+    from ._impl.scoring import modularity
 
     __version__: str
 
@@ -56,18 +54,18 @@ __all__ = [
 # numpy: so the zyrt command starts without it, and can still report in its
 # own words when numpy cannot be loaded (for want of memory, say).
 _HOME = {
-    "KarateClub": "karate_club",
-    "karate_club": "karate_club",
-    "Partition": "partition",
-    "detect": "partition",
-    "detect_groups": "groups",
-    "GroupResult": "groups",
-    "WeightsIgnoredWarning": "adapters",
-    "compare": "compare",
-    "EdgeList": "edge_list",
-    "InputError": "errors",
-    "read_edge_list": "reading",
-    "modularity": "scoring",
+    "KarateClub": "_impl.karate_club",
+    "karate_club": "_impl.karate_club",
+    "Partition": "_impl.partition",
+    "detect": "_impl.partition",
+    "detect_groups": "_impl.groups",
+    "GroupResult": "_impl.groups",
+    "WeightsIgnoredWarning": "_impl.adapters",
+    "compare": "_impl.compare",
+    "EdgeList": "_impl.edge_list",
+    "InputError": "_impl.errors",
+    "read_edge_list": "_impl.reading",
+    "modularity": "_impl.scoring",
 }
 _SUBMODULES = ("metrics",)
 
@@ -96,15 +94,3 @@ def _version() -> str:
         return version("zyrt")
     except PackageNotFoundError:  # imported from a source tree, not installed
         return "unknown"
-
-
-class _Package(types.ModuleType):
-    def __setattr__(self, name: str, value: Any) -> None:
-        # Importing the submodules karate_club and compare binds them here
-        # under the names of the functions they hold; the functions keep them.
-        if name in ("karate_club", "compare") and isinstance(value, types.ModuleType):
-            return
-        super().__setattr__(name, value)
-
-
-sys.modules[__name__].__class__ = _Package

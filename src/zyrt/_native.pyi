@@ -41,7 +41,7 @@ class MappedInput:
     def close(self) -> None: ...
 
 class ReadError(ValueError):
-    # The failure as data: Python words the message (zyrt.edge_list.read_error).
+    # The failure as data: Python words the message (zyrt._impl.edge_list.read_error).
     kind: str  # "no_edges", "not_text", "malformed" or "too_large"
     line: int | None  # the line it is about, or None for the whole input
     text: str  # what is wrong, after the input's name and line

@@ -13,10 +13,10 @@ from typing import Any
 
 import numpy as np
 
-from .group_partitions import ROW_BITS, checked_columns, detect_in_partition, position_column
-from .groups import GroupResult, Keys
-from .groups import detect_groups as detect_groups_of_table
-from .limits import check_max_iter, thread_count
+from ._impl.group_partitions import ROW_BITS, checked_columns, detect_in_partition, position_column
+from ._impl.groups import GroupResult, Keys
+from ._impl.groups import detect_groups as detect_groups_of_table
+from ._impl.limits import check_max_iter, thread_count
 
 
 def detect_groups(

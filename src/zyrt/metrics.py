@@ -20,7 +20,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from .limits import INT32_MAX
+from ._impl.limits import INT32_MAX
 
 Labelling = Sequence[Hashable] | npt.NDArray[Any]
 

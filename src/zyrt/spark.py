@@ -7,9 +7,9 @@ from __future__ import annotations
 from importlib import import_module
 from typing import Any
 
-from .group_partitions import checked_columns, detect_in_partition, position_column
-from .groups import GroupResult
-from .limits import check_max_iter, thread_count
+from ._impl.group_partitions import checked_columns, detect_in_partition, position_column
+from ._impl.groups import GroupResult
+from ._impl.limits import check_max_iter, thread_count
 
 
 def detect_groups(

@@ -20,8 +20,8 @@ import child_interpreter
 import zyrt
 from core_or_reference import HAS_CORE
 from zyrt import _native
-from zyrt.errors import InputError
-from zyrt.input_source import loaded
+from zyrt._impl.errors import InputError
+from zyrt._impl.input_source import loaded
 
 # The fast hash of integer labels multiplies by this; k times its inverse
 # (modulo 2^64) hashes to k, so such labels all share one slot.
@@ -282,9 +282,9 @@ def test_a_mapped_file_truncated_while_it_is_read_is_refused(tmp_path):
         "",
         f"""
         import os
-        from zyrt.errors import InputError
-        from zyrt.input_source import loaded
-        from zyrt.reading import parse_graph
+        from zyrt._impl.errors import InputError
+        from zyrt._impl.input_source import loaded
+        from zyrt._impl.reading import parse_graph
 
         for path in ({str(edges)!r}, {str(npy)!r}):
             assert os.path.getsize(path) > 16 << 20
@@ -317,16 +317,16 @@ def test_the_command_ends_in_one_line_when_its_input_is_truncated_and_leaves_no_
     output = tmp_path / "rows.tsv"
     script = f"""
 import os, sys
-import zyrt.command
-from zyrt.cli import main
+import zyrt._impl.command
+from zyrt._impl.cli import main
 
-parse = zyrt.command.parse_graph
+parse = zyrt._impl.command.parse_graph
 
 def truncated_first(*arguments, **options):
     os.truncate({str(graph)!r}, 1 << 20)
     return parse(*arguments, **options)
 
-zyrt.command.parse_graph = truncated_first
+zyrt._impl.command.parse_graph = truncated_first
 sys.exit(main([{str(graph)!r}, "-o", {str(output)!r}, "--threads", "4"]))
 """
     result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120, check=False)

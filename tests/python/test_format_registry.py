@@ -16,11 +16,11 @@ import pyarrow.parquet as pq
 import pytest
 
 from zyrt import _native
-from zyrt.cli import main
-from zyrt.errors import InputError
-from zyrt.formats import INPUT_FORMATS, format_by_name
-from zyrt.output import DEFAULT, ROW_FORMATS, format_for
-from zyrt.reading import read_edge_list
+from zyrt._impl.cli import main
+from zyrt._impl.errors import InputError
+from zyrt._impl.formats import INPUT_FORMATS, format_by_name
+from zyrt._impl.output import DEFAULT, ROW_FORMATS, format_for
+from zyrt._impl.reading import read_edge_list
 
 
 def npy_bytes():

@@ -13,8 +13,8 @@ import pytest
 
 import zyrt
 from group_reference import assert_each_group_is_detect_alone, random_edge_rows
-from zyrt import group_runs
-from zyrt.group_partitions import ROW_BITS, checked_columns, detect_in_partition
+from zyrt._impl import group_runs
+from zyrt._impl.group_partitions import ROW_BITS, checked_columns, detect_in_partition
 
 DAYS = ["mon", "tue", None, "wed", "thu", "fri", "sat", "sun", "mon2", "tue2", "wed2", "thu2"]
 

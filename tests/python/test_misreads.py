@@ -21,9 +21,9 @@ import pyarrow.parquet as pq
 import pytest
 
 import zyrt
-from zyrt.adapters import networkx_edges
-from zyrt.cli import main
-from zyrt.errors import InputError
+from zyrt._impl.adapters import networkx_edges
+from zyrt._impl.cli import main
+from zyrt._impl.errors import InputError
 
 
 def read(tmp_path, file_name, content, **options):

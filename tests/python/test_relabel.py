@@ -12,7 +12,7 @@ from hypothesis import strategies as st
 
 import zyrt
 from command_line import run_zyrt
-from zyrt.result_rows import labels_like, read_result_rows
+from zyrt._impl.result_rows import labels_like, read_result_rows
 
 CLUB = zyrt.karate_club()
 CUT = [edge for edge in CLUB.edges if edge != (1, 5)]  # one friendship fewer

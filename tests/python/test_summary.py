@@ -14,8 +14,8 @@ import pytest
 
 import zyrt
 from command_line import run_zyrt
-from zyrt import json_chunks as json_chunks_module
-from zyrt.json_chunks import json_chunks
+from zyrt._impl import json_chunks as json_chunks_module
+from zyrt._impl.json_chunks import json_chunks
 
 # Two dense groups with a bridge, a repeated pair and a self-loop; the
 # isolated node "z" is a community of its own, with no edge at all.

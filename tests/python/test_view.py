@@ -15,9 +15,9 @@ from PIL import Image
 
 import browser
 import zyrt
-from zyrt import view
-from zyrt.drawing import PALETTE
-from zyrt.karate_club import karate_club_edge_list
+from zyrt._impl import view
+from zyrt._impl.drawing import PALETTE
+from zyrt._impl.karate_club import karate_club_edge_list
 
 # Rings of five nodes, more of them than the view draws node by node.
 RING_COUNT = view.VIEW_NODE_LIMIT // 5 + 100
@@ -26,7 +26,7 @@ RINGS = "".join(f"{r * 5 + i} {r * 5 + (i + 1) % 5}\n" for r in range(RING_COUNT
 
 def zyrt_command(*arguments, cwd, prelude=""):
     """Runs the command; prelude runs first (to hide a library, say)."""
-    code = f"import sys\n{prelude}\nfrom zyrt.cli import main; sys.exit(main(sys.argv[1:]))"
+    code = f"import sys\n{prelude}\nfrom zyrt._impl.cli import main; sys.exit(main(sys.argv[1:]))"
     return subprocess.run(
         [sys.executable, "-c", code, *map(str, arguments)],
         stdin=subprocess.DEVNULL,

@@ -42,13 +42,13 @@ void raise_read_error(py::handle type, const io::ReadError& error) {
     PyErr_SetObject(type.ptr(), exception.ptr());
 }
 
-// zyrt.errors.NotEnoughMemory, a MemoryError that says what was needed and
+// zyrt._impl.errors.NotEnoughMemory, a MemoryError that says what was needed and
 // what there was; a plain MemoryError should the package's errors not load
 // (for want of memory, say).
 void raise_not_enough_memory(const NotEnoughMemory& refusal) {
     PyObject* type = PyExc_MemoryError;
     try {
-        type = py::module_::import("zyrt.errors").attr("NotEnoughMemory").ptr();
+        type = py::module_::import("zyrt._impl.errors").attr("NotEnoughMemory").ptr();
     } catch (const py::error_already_set&) {
         // the plain MemoryError, then
     }

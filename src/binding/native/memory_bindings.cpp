@@ -1,7 +1,7 @@
 // Memory: whether work fits in the memory that the process can still have,
 // asked before the work allocates (see memory_budget.hpp). A refusal is
 // NotEnoughMemory, which the module's translator makes
-// zyrt.errors.NotEnoughMemory.
+// zyrt._impl.errors.NotEnoughMemory.
 
 #include <pybind11/pybind11.h>
 

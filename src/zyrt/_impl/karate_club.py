@@ -8,11 +8,13 @@ from collections.abc import Sequence
 from dataclasses import dataclass
 from importlib import resources
 
+from . import public
 from .edge_list import EdgeList, parse_edge_list
 
 NAME = "Zachary's karate club"
 
 
+@public
 @dataclass(frozen=True)
 class KarateClub:
     """The 78 friendships among the club's 34 members (numbered 1 to 34), and
@@ -104,7 +106,7 @@ class FactionAgreement:
 
 def agreement_with_factions(members: Sequence[int], community: Sequence[int]) -> FactionAgreement:
     """community[i] is the community number of members[i]."""
-    from .metrics import adjusted_rand_index, normalized_mutual_information
+    from ..metrics import adjusted_rand_index, normalized_mutual_information
 
     factions = karate_club_factions()
     faction = [factions[member] for member in members]

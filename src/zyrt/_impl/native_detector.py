@@ -11,7 +11,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from . import _native
+from .. import _native
 
 
 @dataclass(frozen=True)

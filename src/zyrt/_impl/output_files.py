@@ -12,8 +12,6 @@ FIFOs are written to directly: they cannot be replaced, and must not be.
 from __future__ import annotations
 
 import contextlib
-import errno
-import fcntl
 import os
 import re
 import signal
@@ -23,16 +21,16 @@ from collections.abc import Iterator
 from types import FrameType
 from typing import IO, Any, ClassVar
 
+from . import _platform
+
 # Partial content has a name only where the file system cannot make a file
-# without one (no O_TMPFILE), and for the moment between linking it and
-# renaming it over the target. A name of this form whose file nobody holds
+# without one (see _platform.open_unnamed), and for the moment between
+# linking it and renaming it over the target. A name of this form whose file nobody holds
 # locked was left by a process that was killed: the next output into that
 # directory removes it.
 _PARTIAL_PREFIX = ".zyrt-partial-"
 _PARTIAL_SUFFIX = ".tmp"
 _PARTIAL_NAME = re.compile(re.escape(_PARTIAL_PREFIX) + r"[0-9a-f]{12}" + re.escape(_PARTIAL_SUFFIX))
-# What open(O_TMPFILE) fails with where the file system or kernel lacks it.
-_NO_TMPFILE = {errno.EOPNOTSUPP, errno.EISDIR, errno.EINVAL}
 
 
 class OutputError(Exception):
@@ -157,7 +155,7 @@ class _WrittenThrough(Output):
         if self._file is None:
             # Neither created nor truncated: should the name have become a
             # regular file meanwhile, it is refused rather than overwritten.
-            descriptor = os.open(self.path, os.O_WRONLY | os.O_CLOEXEC)
+            descriptor = os.open(self.path, os.O_WRONLY | _platform.FILE_FLAGS)
             if not _writes_through(os.fstat(descriptor)):
                 os.close(descriptor)
                 raise _unwritable(self.path, "it is no longer a FIFO or a character device")
@@ -216,7 +214,7 @@ class _Replaced(Output):
         while True:
             name = _partial_name(self._directory)
             try:
-                descriptor = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o600)
+                descriptor = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | _platform.FILE_FLAGS, 0o600)
                 break
             except FileExistsError:
                 continue
@@ -224,12 +222,12 @@ class _Replaced(Output):
             os.close(descriptor)
             return name
         self._partial_name = name
-        _lock(descriptor)
+        _platform.lock(descriptor)
         self._file = os.fdopen(descriptor, "wb")
         return name
 
     def _finish(self, stream: IO[bytes]) -> None:
-        os.fchmod(stream.fileno(), _mode_for(self._target))
+        _platform.set_mode(stream.fileno(), _mode_for(self._target))
         os.fsync(stream.fileno())
 
     def commit(self) -> None:
@@ -238,6 +236,11 @@ class _Replaced(Output):
             if self._partial_name is None:  # unnamed: name it, then rename it
                 self._guard.start()
                 self._partial_name = _link_unnamed(self._file, self._directory)
+            if not _platform.locks_files():
+                # Nothing marks it as ours while it is open: closed first,
+                # as Windows renames no open file.
+                file, self._file = self._file, None
+                file.close()
             os.replace(self._partial_name, self._target)
         except OSError as error:
             raise _failure(self.path, error) from None
@@ -245,58 +248,37 @@ class _Replaced(Output):
         self.discard()
 
     def discard(self) -> None:
-        if self._partial_name is not None:
-            with contextlib.suppress(OSError):
-                os.unlink(self._partial_name)
-            self._partial_name = None
+        # Closed before it is removed: Windows removes no open file.
         if self._file is not None:
             file, self._file = self._file, None
             with contextlib.suppress(OSError):
                 file.close()
+        if self._partial_name is not None:
+            with contextlib.suppress(OSError):
+                os.unlink(self._partial_name)
+            self._partial_name = None
         self._guard.stop()
 
 
 def _unnamed_file(directory: str) -> IO[bytes] | None:
-    """A new file without a name in directory, locked; None where the file
-    system cannot make one (or /proc, needed to name it later, is missing)."""
-    unnamed = getattr(os, "O_TMPFILE", None)  # Linux only
-    if unnamed is None:
+    """A new file without a name in directory, locked (marked as its
+    writer's while it lives); None where one cannot be made."""
+    descriptor = _platform.open_unnamed(directory)
+    if descriptor is None:
         return None
-    try:
-        descriptor = os.open(directory, unnamed | os.O_WRONLY | os.O_CLOEXEC, 0o600)
-    except OSError as error:
-        if error.errno in _NO_TMPFILE:
-            return None
-        raise
-    if not os.path.exists(f"/proc/self/fd/{descriptor}"):
-        os.close(descriptor)
-        return None
-    _lock(descriptor)
+    _platform.lock(descriptor)
     return os.fdopen(descriptor, "wb")
-
-
-def _lock(descriptor: int) -> None:
-    """Marks a partial file as its writer's while it lives. Where the file
-    system has no locks, its leftovers are only left in place."""
-    with contextlib.suppress(OSError):
-        fcntl.flock(descriptor, fcntl.LOCK_EX)
 
 
 def _link_unnamed(file: IO[bytes], directory: str) -> str:
     """Gives the unnamed file a partial name in directory; returns it."""
-    # linkat() through /proc with AT_SYMLINK_FOLLOW, which os.link() asks
-    # for only when given a directory descriptor.
-    descriptors = os.open("/proc/self/fd", os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
-    try:
-        while True:
-            name = _partial_name(directory)
-            try:
-                os.link(str(file.fileno()), name, src_dir_fd=descriptors, follow_symlinks=True)
-                return name
-            except FileExistsError:
-                continue
-    finally:
-        os.close(descriptors)
+    while True:
+        name = _partial_name(directory)
+        try:
+            _platform.link_unnamed(file.fileno(), name)
+            return name
+        except FileExistsError:
+            continue
 
 
 def _partial_name(directory: str) -> str:
@@ -304,7 +286,8 @@ def _partial_name(directory: str) -> str:
 
 
 def _remove_leftovers(directory: str) -> None:
-    """Removes the partial files of killed runs from directory."""
+    """Removes the partial files of killed runs from directory: those
+    that nobody holds locked (where locks can tell)."""
     try:
         entries = list(os.scandir(directory))
     except OSError:
@@ -313,11 +296,13 @@ def _remove_leftovers(directory: str) -> None:
         if not _PARTIAL_NAME.fullmatch(entry.name):
             continue
         with contextlib.suppress(OSError):
-            descriptor = os.open(entry.path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+            flags = os.O_RDONLY | _platform.NO_FOLLOW | _platform.NON_BLOCKING | _platform.FILE_FLAGS
+            descriptor = os.open(entry.path, flags)
             try:
                 if not stat.S_ISREG(os.fstat(descriptor).st_mode):
                     continue
-                fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)  # fails while its writer lives
+                if not _platform.lock_if_free(descriptor):  # its writer lives, or nobody can tell
+                    continue
                 if os.path.samestat(os.fstat(descriptor), os.stat(entry.path, follow_symlinks=False)):
                     os.unlink(entry.path)
             finally:
@@ -328,9 +313,9 @@ class _TerminationCleanup:
     """While any output has started one, SIGTERM and SIGHUP raise Terminated
     (where they would otherwise end the process at once), so that named
     partial files are removed first. A signal that is ignored or handled
-    already stays so."""
+    already stays so, and so does one that this system does not have or
+    catch (see _platform.termination_signals)."""
 
-    _SIGNALS = (signal.SIGTERM, signal.SIGHUP)
     _started = 0  # by how many outputs
     _previous: ClassVar[dict[int, Any]] = {}
 
@@ -343,7 +328,7 @@ class _TerminationCleanup:
         self._holding = True
         cleanup = _TerminationCleanup
         if cleanup._started == 0:
-            for number in cleanup._SIGNALS:
+            for number in _platform.termination_signals():
                 if signal.getsignal(number) == signal.SIG_DFL:
                     cleanup._previous[number] = signal.signal(number, _raise_terminated)
         cleanup._started += 1
@@ -361,7 +346,7 @@ class _TerminationCleanup:
 
 
 def _raise_terminated(number: int, frame: FrameType | None) -> None:
-    for other in _TerminationCleanup._SIGNALS:  # a second signal must not cut the cleanup short
+    for other in _platform.termination_signals():  # a second signal must not cut the cleanup short
         signal.signal(other, signal.SIG_IGN)
     raise Terminated(number)
 

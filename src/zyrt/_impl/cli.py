@@ -13,12 +13,12 @@ from __future__ import annotations
 import argparse
 import contextlib
 import errno
-import mmap
 import os
 import sys
 from collections.abc import Sequence
 from typing import Any, NoReturn
 
+from ._platform import address_space_is_short
 from .errors import InputError, NotEnoughMemory
 from .formats import INPUT_FORMATS
 from .formats import formats_help as input_formats_help
@@ -92,13 +92,8 @@ def _prepare_for_numpy() -> None:
     # memory, and where they cannot be started, OpenBLAS prints its own
     # messages and raises SIGINT.
     os.environ["OPENBLAS_NUM_THREADS"] = "1"
-    try:
-        probe = mmap.mmap(-1, _NUMPY_ADDRESS_SPACE, flags=mmap.MAP_PRIVATE)
-    except OSError as error:
-        if error.errno == errno.ENOMEM:
-            raise MemoryError from None
-        return
-    probe.close()
+    if address_space_is_short(_NUMPY_ADDRESS_SPACE):
+        raise MemoryError
 
 
 def _is_out_of_memory(error: BaseException | None) -> bool:
@@ -254,7 +249,7 @@ class _Version(argparse.Action):
         super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, help="show the version and exit")
 
     def __call__(self, parser: argparse.ArgumentParser, *arguments: Any) -> NoReturn:
-        from . import __version__
+        from .. import __version__
 
         _write_standard_output(f"{parser.prog} {__version__}\n")
         parser.exit()

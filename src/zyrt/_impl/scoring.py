@@ -6,10 +6,10 @@ from __future__ import annotations
 from collections.abc import Hashable
 from typing import Any
 
+from ..metrics import group_numbers
+from ..metrics import modularity as modularity_of_ids
 from .adapters import index_graph
 from .community_forms import Communities, nodes_and_communities
-from .metrics import group_numbers
-from .metrics import modularity as modularity_of_ids
 from .node_matching import NodesDiffer, positions_in
 
 

@@ -8,8 +8,9 @@ as many threads as asked for, up to MAX_THREADS.
 from __future__ import annotations
 
 import operator
-import os
 from typing import SupportsIndex
+
+from . import _platform
 
 INT32_MAX = 2**31 - 1
 INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
@@ -74,11 +75,8 @@ def _check(reason: str | None) -> None:
 
 
 def default_threads() -> int:
-    """All the cores this process may run on (its CPU affinity)."""
-    try:
-        return len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
+    """All the cores this process may run on (its CPU affinity, where known)."""
+    return _platform.usable_cores()
 
 
 def thread_count(threads: object, argument: str = "threads") -> int:

@@ -14,7 +14,6 @@ import dataclasses
 import itertools
 import math
 import os
-import resource
 import stat
 import sys
 import time
@@ -25,6 +24,8 @@ from typing import Any, TextIO
 import numpy as np
 import numpy.typing as npt
 
+from ..metrics import CommunityCounts, community_counts, modularity_of
+from ._platform import peak_resident_bytes
 from .community_figures import CommunityFigures, community_figures
 from .edge_list import EdgeList, first_label_unfit_for_tsv
 from .errors import InputError
@@ -34,7 +35,6 @@ from .json_chunks import json_chunks
 from .karate_club import NAME as KARATE_CLUB
 from .karate_club import FactionAgreement, agreement_with_factions, karate_club_edge_list
 from .limits import thread_count
-from .metrics import CommunityCounts, community_counts, modularity_of
 from .native_detector import Assignment, build_model, detect_communities
 from .output import format_for, write_rows
 from .output_files import Output, OutputError, open_output
@@ -459,7 +459,7 @@ def _statistics_json(
     state: _Run, options: argparse.Namespace, output_format: str, timings: dict[str, float], started: float
 ) -> Iterable[str]:
     """The run in numbers, as one line of JSON, in pieces (see json_chunks)."""
-    from . import __version__
+    from .. import __version__
 
     edge_list = state.edge_list
     assert edge_list is not None
@@ -495,7 +495,7 @@ def _statistics_json(
         "rows": {"format": output_format, "sort": options.sort, "cut_short": state.rows_cut_short},
         "stages": dict(timings),
         "seconds": time.perf_counter() - started,
-        "peak_resident_bytes": _peak_resident_bytes(),
+        "peak_resident_bytes": peak_resident_bytes(),
     }
     if state.factions is not None:
         statistics["factions"] = {
@@ -510,17 +510,6 @@ def _statistics_json(
             "nodes_kept": state.relabelled.nodes_kept,
         }
     return itertools.chain(json_chunks(statistics), ["\n"])
-
-
-def _peak_resident_bytes() -> int:
-    """The most memory this process has held. getrusage's figure also counts
-    what the parent held when it started this process, so the kernel's own
-    high-water mark of this program is read where there is one."""
-    with contextlib.suppress(OSError, ValueError), open("/proc/self/status", "rb") as status:
-        for line in status:
-            if line.startswith(b"VmHWM:"):
-                return int(line.split()[1]) * 1024  # in kB
-    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 
 def _duration(seconds: float) -> str:

@@ -64,7 +64,7 @@ class IndexedItems:
 
 def index_integer_labels(pairs: npt.NDArray[np.integer[Any]]) -> IndexedEdges:
     """Maps the integer labels of an (m, 2) array to dense ids, natively."""
-    from . import _native
+    from .. import _native
 
     check_edge_count(len(pairs))
     flat = np.ascontiguousarray(pairs, dtype=np.int64).reshape(-1, 2)

@@ -19,9 +19,9 @@ from typing import Any, cast
 import numpy as np
 import numpy.typing as npt
 
+from ..metrics import Labelling
 from .labels import as_list
 from .limits import INT64_MAX
-from .metrics import Labelling
 from .node_matching import Nodes, first_repeated
 from .partition import Partition
 

@@ -77,6 +77,6 @@ def write_rows(target: int | BinaryStream, output_format: str, node_order: Any, 
     TSV lines "node<TAB>community"; CSV with a header line; JSON as an array
     of {"node": ..., "community": ...} objects. target is a file descriptor,
     or a binary stream."""
-    from . import _native
+    from .. import _native
 
     _native.write_rows(target, output_format, node_order, community, nodes)

@@ -1,9 +1,9 @@
 """Where the bytes of a graph file come from: a path, an open file (binary,
 or text, which is taken as UTF-8), or standard input.
 
-A plain regular file is mapped into memory rather than read. Compressed data
-(gzip, bzip2 or xz, recognised by its first bytes whatever the name) is
-decompressed into one buffer, every stream of it as the tools do (data after
+A plain regular file is mapped into memory rather than read, where files can
+be mapped. Compressed data (gzip, bzip2 or xz, recognised by its first bytes
+whatever the name) is decompressed into one buffer, every stream of it as the tools do (data after
 the last stream that starts no stream is refused, not dropped); so is
 anything that cannot be mapped, such as a pipe, which is read to its end even
 when it is non-blocking. What is read into a buffer is checked as it
@@ -23,7 +23,6 @@ import lzma
 import mmap
 import os
 import re
-import select
 import stat
 import sys
 import zlib
@@ -31,7 +30,8 @@ from collections.abc import Callable, Iterator
 from dataclasses import dataclass
 from typing import IO, Any, Union, cast
 
-from . import _native
+from .. import _native
+from . import _platform
 from .edge_list import native_read
 from .errors import InputError, NotEnoughMemory
 from .formats import is_binary
@@ -232,11 +232,9 @@ class _WaitingReader(io.RawIOBase):
     def readinto(self, buffer: Any) -> int:
         while True:
             try:
-                return os.readv(self._descriptor, [buffer])
+                return _platform.read_into(self._descriptor, buffer)
             except BlockingIOError:
-                poll = select.poll()
-                poll.register(self._descriptor, select.POLLIN)
-                poll.poll()
+                _platform.wait_readable(self._descriptor)
 
 
 @contextlib.contextmanager
@@ -311,10 +309,7 @@ def _mapped(file: IO[bytes]) -> mmap.mmap | None:
         file.seek(0)
         return None
     file.seek(0)
-    try:
-        return mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
-    except (OSError, ValueError):
-        return None  # a file system that cannot map files: read it instead
+    return _platform.map_for_reading(file.fileno())
 
 
 def _read(file: IO[bytes], name: str, on_progress: Callable[[float], None] | None) -> tuple[bytearray, str | None]:

@@ -29,7 +29,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from . import _native
+from .. import _native
 from .edge_list import Bytes, EdgeList, native_read, read_error
 from .errors import InputError, input_error
 from .limits import MAX_EDGES, MAX_NODES, over_limit, thread_count

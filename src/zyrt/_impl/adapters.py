@@ -19,7 +19,8 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from . import _native
+from .. import _native
+from . import public
 from .edge_list import EdgeList
 from .labels import IndexedEdges, index_items, index_label_array, is_missing
 from .limits import check_edge_count, check_node_count
@@ -31,10 +32,12 @@ from .weights import edge_weights, repeat_edges
 Weight = Hashable | None
 Weights = npt.NDArray[Any] | list[Any] | None
 
-_PACKAGE_FOLDER = str(Path(__file__).parent)
+# The whole package, the public modules at its top as well as these workings.
+_PACKAGE_FOLDER = str(Path(__file__).parent.parent)
 _UNWEIGHTED = "detection and modularity use the unweighted graph"
 
 
+@public
 class WeightsIgnoredWarning(UserWarning):
     """The input holds edge weights or other values beside the endpoints,
     which `detect` does not use unless ``weight=`` asks for them: the

@@ -13,11 +13,12 @@ from typing import TYPE_CHECKING, Any, Generic, TypeVar, overload
 import numpy as np
 import numpy.typing as npt
 
+from ..metrics import CommunityCounts, community_counts, modularity_of, same_grouping
+from . import public
 from .adapters import WeightsIgnoredWarning, index_graph
 from .community_figures import CommunityFigures, community_figures
 from .labels import IndexedEdges, as_list
 from .limits import check_max_iter, thread_count
-from .metrics import CommunityCounts, community_counts, modularity_of, same_grouping
 from .native_detector import assign, community_count, community_sizes
 from .node_matching import NodesDiffer, positions_in
 from .relabelling import relabel_after
@@ -38,6 +39,7 @@ Graph = TypeVar("Graph")
 NodeLabels = npt.NDArray[Any] | list[Any]
 
 
+@public
 class Partition(Generic[Label]):
     """The communities found in a graph, in the graph's own node labels.
 

@@ -4,7 +4,10 @@ an input error's message is worded."""
 
 from __future__ import annotations
 
+from . import public
 
+
+@public
 class InputError(ValueError):
     """Input that cannot be read or does not describe a graph.
 

@@ -11,6 +11,7 @@ from typing import Any, NamedTuple
 import numpy as np
 import numpy.typing as npt
 
+from . import public
 from .adapters import endpoint_columns, index_endpoints, index_graph
 from .group_runs import run_groups
 from .group_tables import EdgeTable, edge_table
@@ -26,6 +27,7 @@ ASSIGNMENT_COLUMNS = ("node", "community")
 SUMMARY_COLUMNS = ("nodes", "edges", "communities", "modularity")
 
 
+@public
 class GroupResult(NamedTuple):
     """What `detect_groups` found: two tables of the input's kind.
 

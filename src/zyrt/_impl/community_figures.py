@@ -33,7 +33,7 @@ from typing import Any
 import numpy as np
 import numpy.typing as npt
 
-from .metrics import CommunityCounts, modularity_terms
+from ..metrics import CommunityCounts, modularity_terms
 
 COLUMNS = ("size", "internal_edges", "cut_edges", "density", "conductance", "modularity_share")
 

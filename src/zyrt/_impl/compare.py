@@ -12,8 +12,8 @@ from typing import Any, Literal
 
 import numpy as np
 
+from ..metrics import Labelling, adjusted_rand_index, normalized_mutual_information
 from .community_forms import Communities, graph_nodes, nodes_and_communities
-from .metrics import Labelling, adjusted_rand_index, normalized_mutual_information
 from .node_matching import Nodes, NodesDiffer, positions_in
 
 _MEASURES: dict[str, Callable[[Labelling, Labelling], float]] = {

@@ -90,7 +90,7 @@ def read_edge_list(
     >>> zyrt.read_edge_list(io.BytesIO(b"1 2\\n"), format="metis")
     Traceback (most recent call last):
         ...
-    zyrt.errors.InputError: the input: the header says 2 edges, but the adjacency lists hold 0
+    zyrt.InputError: the input: the header says 2 edges, but the adjacency lists hold 0
     """
     _check_arguments(format, header)
     with loaded(source) as content:

@@ -40,7 +40,8 @@ from typing import Any, TypeVar
 import numpy as np
 import numpy.typing as npt
 
-from . import _native
+from .. import _native
+from . import public
 from .errors import InputError, input_error
 from .formats import input_format, marked_as
 from .labels import IndexedEdges
@@ -53,6 +54,7 @@ Bytes = bytes | bytearray | memoryview | mmap.mmap
 _Result = TypeVar("_Result")
 
 
+@public
 @dataclass(frozen=True, eq=False)
 class EdgeList:
     """A graph read from a file: its edges as pairs of dense node ids, and the
