@@ -301,6 +301,12 @@ def write_files(tmp_path, file_format):
         write = nx.write_gml if file_format == "gml" else nx.write_graphml
         write(graph, weighted_file)
         write(expanded, expanded_file)
+    elif file_format == "mtx":
+        weighted = [f"{v + 1} {u + 1} {w}" for u, v, w in ID_TRIPLES]
+        expanded = [f"{v + 1} {u + 1}" for u, v, w in ID_TRIPLES for _ in range(w)]
+        for path, field, entries in ((weighted_file, "integer", weighted), (expanded_file, "pattern", expanded)):
+            banner = f"%%MatrixMarket matrix coordinate {field} symmetric"
+            path.write_text("\n".join([banner, f"8 8 {len(entries)}", *entries]) + "\n")
     elif file_format == "net":
         write_pajek(weighted_file, [(u, v, w) for u, v, w in graph.edges(data="weight")], list(graph))
         write_pajek(expanded_file, [(u, v, None) for u, v in expanded.edges()], list(graph))
@@ -317,6 +323,7 @@ def write_files(tmp_path, file_format):
         ("gml", ["--weights"]),
         ("graphml", ["--weights"]),
         ("net", ["--weights"]),
+        ("mtx", ["--weights"]),
         ("parquet", ["--weight-column", "calls"]),
     ],
 )
@@ -338,7 +345,7 @@ def test_the_command_reads_weights_as_repeated_edges(tmp_path, file_format, opti
         (
             "1 2 3\n2 3 1\n",
             ["--weights"],
-            " is an edge list file, whose weights are not read: --weights reads those of Pajek, GML, GraphML and",
+            " is an edge list file, whose weights are not read: --weights reads those of Matrix Market, Pajek, GML",
         ),
         ("1 2\n", ["--weight-column", "w"], " is an edge list file: --weight-column names a Parquet column"),
         (
@@ -348,6 +355,16 @@ def test_the_command_reads_weights_as_repeated_edges(tmp_path, file_format, opti
         ),
         ("*Vertices 2\n*Edges\n1 2 0.5\n", ["--weights"], ": the weights: the weight of edge 0, 0.5, is fractional"),
         ("*Vertices 2\n*Edges\n1 2 heavy\n", ["--weights"], ": expected a number as the weight of an edge: 'heavy'"),
+        (
+            "%%MatrixMarket matrix coordinate integer general\n2 2 2\n1 2 3\n2 1 2\n",
+            ["--weights"],
+            ": the values of entries (1, 2) and (2, 1) differ: an edge would have two weights",
+        ),
+        (
+            "%%MatrixMarket matrix coordinate real symmetric\n2 2 1\n2 1 1.5\n",
+            ["--weights"],
+            ": the weights: the weight of edge 0, 1.5, is fractional",
+        ),
     ],
 )
 def test_the_command_refuses_weights_it_cannot_use(tmp_path, content, options, message):

@@ -106,7 +106,7 @@ def _read_edge_list(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
 def _read_matrix_market(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .edge_list import parse_matrix_market
 
-    return parse_matrix_market(data, name)
+    return parse_matrix_market(data, name, weights=options.weights)
 
 
 def _read_metis(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
@@ -274,6 +274,7 @@ INPUT_FORMATS = (
         "the matrix's values (weights are not used)",
         _read_matrix_market,
         marks=_is_matrix_market,
+        reads_weights=True,
     ),
     InputFormat(
         "metis",
