@@ -99,6 +99,10 @@ class EdgeList:
     notes : tuple of str
         How the input was read, where that is worth saying (the command's
         summary shows them).
+    weights : numpy.ndarray, list or None
+        The weight of each edge as read, not yet checked, when the command's
+        ``--weights`` asked for them (the command then repeats each edge as
+        often as its weight says); None otherwise.
 
     Examples
     --------
