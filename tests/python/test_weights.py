@@ -149,6 +149,11 @@ def test_modularity_is_networkx_weighted_modularity():
     assert partition.modularity == pytest.approx(expected_modularity, rel=1e-12)
     unweighted = nx.community.modularity(graph, partition.communities, weight=None)
     assert partition.modularity != pytest.approx(unweighted)
+    # Any partition, scored with the weights, is the same figure.
+    other = [{"a", "b", "c"}, {"d", "e", "f"}, {"x", "y"}]
+    scored = zyrt.modularity(graph, other, weight="weight")
+    assert scored == pytest.approx(nx.community.modularity(graph, other, weight="weight"), rel=1e-12)
+    assert zyrt.modularity(graph, partition, weight="weight") == partition.modularity
 
 
 def test_a_missing_networkx_attribute_weighs_one_and_booleans_count_as_numbers():
