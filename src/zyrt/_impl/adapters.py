@@ -25,6 +25,12 @@ from .edge_list import EdgeList
 from .labels import IndexedEdges, index_items, index_label_array, is_missing
 from .limits import check_edge_count, check_node_count
 from .table_protocols import arrow_table_of
+from .weights import edge_weights, repeat_edges
+
+# What detect's weight= takes: None, a name (an attribute, a column), or True
+# for inputs whose weights have no name; and the weights read, one per edge.
+Weight = Hashable | None
+Weights = npt.NDArray[Any] | list[Any] | None
 
 # The whole package, the public modules at its top as well as these workings.
 _PACKAGE_FOLDER = str(Path(__file__).parent.parent)
@@ -34,8 +40,8 @@ _UNWEIGHTED = "detection and modularity use the unweighted graph"
 @public
 class WeightsIgnoredWarning(UserWarning):
     """The input holds edge weights or other values beside the endpoints,
-    which `detect` does not use: the communities and the modularity are those
-    of the unweighted graph.
+    which `detect` does not use unless ``weight=`` asks for them: the
+    communities and the modularity are those of the unweighted graph.
 
     A UserWarning: ``warnings.simplefilter("ignore", zyrt.WeightsIgnoredWarning)``
     silences it.
@@ -51,11 +57,24 @@ class WeightsIgnoredWarning(UserWarning):
     """
 
 
-def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | None = None) -> IndexedEdges:
+def index_graph(
+    graph: Any, source: Hashable | None = None, target: Hashable | None = None, weight: Weight = None
+) -> IndexedEdges:
     """Node ids and edges for one of the graph kinds that detect() accepts.
 
-    source and target name the endpoint columns of a table.
+    source and target name the endpoint columns of a table. weight, when
+    given, names the edges' whole-number weights (see .weights): each edge is
+    then repeated as often as its weight says, after its nodes are numbered.
     """
+    indexed, weights = _indexed_and_weights(graph, source, target, None if weight is False else weight)
+    return indexed if weights is None else repeat_edges(indexed, edge_weights(weights))
+
+
+def _indexed_and_weights(
+    graph: Any, source: Hashable | None, target: Hashable | None, weight: Weight
+) -> tuple[IndexedEdges, Weights]:
+    """index_graph's ids and edges before any repeating, with the weights of
+    the edges when weight asks for them (None: the edges as they are)."""
     table = table_kind(graph)
     if table is None:
         as_arrow = arrow_table_of(graph)  # polars, and other tables through their shared interfaces
@@ -67,30 +86,37 @@ def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | N
             f"not of {type(graph).__name__}"
         )
     if table == "pandas":
-        return _from_table(graph, list(graph.columns), source, target, "DataFrame")
+        return _from_table(graph, list(graph.columns), source, target, "DataFrame", weight)
     if table == "pyarrow":
-        return _from_table(graph, list(graph.column_names), source, target, "Table")
+        return _from_table(graph, list(graph.column_names), source, target, "Table", weight)
     if isinstance(graph, EdgeList):
+        if weight is not None:
+            raise TypeError(
+                "an EdgeList holds no weights: read the file into a table or a networkx graph, "
+                "or run the zyrt command with --weights"
+            )
         if graph.has_extra_columns:
             _warn_ignored(f"ignoring the weights or further columns of {graph.name}")
-        return graph.indexed
+        return graph.indexed, None
     networkx = sys.modules.get("networkx")
     if networkx is not None and isinstance(graph, networkx.Graph):
-        return _from_networkx(graph)
+        return _from_networkx(graph, _attribute_name(weight, "edge attribute"))
     views = sys.modules.get("networkx.classes.reportviews")
     if views is not None and isinstance(graph, views.EdgeViewABC):
-        return _from_networkx_edge_view(graph, views)
+        if weight is not None:
+            raise TypeError("weight= takes the graph, not its edges: detect(graph, weight=...)")
+        return _from_networkx_edge_view(graph, views), None
     igraph = sys.modules.get("igraph")
     if igraph is not None and isinstance(graph, igraph.Graph):
-        return _from_igraph(graph)
+        return _from_igraph(graph, _attribute_name(weight, "edge attribute"))
     networkit = sys.modules.get("networkit")
     if networkit is not None and isinstance(graph, networkit.Graph):
-        return _from_networkit(graph)
+        return _from_networkit(graph, weight is not None)
     sparse = sys.modules.get("scipy.sparse")
     if sparse is not None and sparse.issparse(graph):
-        return _from_sparse_matrix(sparse, graph)
+        return _from_sparse_matrix(sparse, graph, weight is not None)
     if isinstance(graph, np.ndarray):
-        return _from_array(graph)
+        return _from_array(graph, weight is not None)
     if isinstance(graph, (set, frozenset)):
         raise TypeError(
             "a set of edges has no order, and the communities found can depend on the order of "
@@ -102,7 +128,15 @@ def index_graph(graph: Any, source: Hashable | None = None, target: Hashable | N
             "a pandas DataFrame or pyarrow Table of edges, an EdgeList from zyrt.read_edge_list, "
             f"an (m, 2) array or an iterable of pairs of node labels, not {type(graph).__name__}"
         )
-    return _from_items(graph)
+    return _from_items(graph, weight is not None)
+
+
+def _attribute_name(weight: Weight, what: str) -> Hashable | None:
+    """The name of the attribute that holds the weights of a networkx or
+    igraph graph's edges; TypeError for weight=True, which names none."""
+    if isinstance(weight, bool):
+        raise TypeError(f'weight= names the {what} that holds the weights, such as weight="weight", not {weight!r}')
+    return weight
 
 
 def _warn_ignored(what: str) -> None:
@@ -137,20 +171,33 @@ def table_kind(graph: object) -> str | None:
     return None
 
 
-def _from_items(items: Iterable[Any]) -> IndexedEdges:
-    """Pairs, or tuples such as (u, v, weight) whose further values are ignored."""
-    read = index_items(items)
+def _from_items(items: Iterable[Any], weighted: bool) -> tuple[IndexedEdges, Weights]:
+    """Pairs, or (u, v, weight) triples: weighted, the third values are the
+    weights (and every item must be a triple); else they are ignored."""
+    edges = items if isinstance(items, (list, tuple)) else list(items)
+    read = index_items(edges)
+    if weighted:
+        if not read.longer_items and edges:
+            raise ValueError("weight=True reads the third value of (u, v, weight) triples, and the edges are pairs")
+        short = next((position for position, edge in enumerate(edges) if len(edge) != 3), None)
+        if short is not None:
+            raise ValueError(f"edge {short} has no weight: with weight=True every edge is a (u, v, weight) triple")
+        return read.indexed, list(map(itemgetter(2), edges))
     if read.longer_items:
         _warn_ignored("ignoring the third value of each (u, v, weight) triple")
-    return read.indexed
+    return read.indexed, None
 
 
 def _from_table(
-    table: Any, columns: list[Hashable], source: Hashable | None, target: Hashable | None, kind: str
-) -> IndexedEdges:
+    table: Any, columns: list[Hashable], source: Hashable | None, target: Hashable | None, kind: str, weight: Weight
+) -> tuple[IndexedEdges, Weights]:
     """An edge table: one row per edge, its endpoints in two columns, taken as
-    an array of labels would be."""
+    an array of labels would be; weight names the column of the weights."""
     source, target = endpoint_columns(columns, source, target, kind)
+    weights = None
+    if weight is not None:
+        weight = weight_column(columns, weight, (source, target), kind)
+        weights = column_array(table, weight, kind)
     endpoints = []
     for name in (source, target):
         missing = int(missing_in_column(table, name, kind).sum())
@@ -160,10 +207,26 @@ def _from_table(
                 "or give those endpoints labels"
             )
         endpoints.append(column_array(table, name, kind))
-    others = [name for name in columns if name not in (source, target)]
+    others = [name for name in columns if name not in (source, target, weight)]
     if others:
         _warn_ignored(f"ignoring the {kind}'s other columns {others!r}")
-    return index_endpoints(*endpoints)
+    return index_endpoints(*endpoints), weights
+
+
+def weight_column(
+    columns: list[Hashable], weight: Hashable, endpoints: tuple[Hashable, Hashable], kind: str
+) -> Hashable:
+    """The name of a table's weight column, checked: TypeError for True
+    (which names no column), ValueError unless it names one column that is
+    not an endpoint column."""
+    if isinstance(weight, bool):
+        raise TypeError(f'weight= names the {kind}\'s column of the weights, such as weight="weight", not {weight!r}')
+    if weight in endpoints:
+        raise ValueError(f"weight names the endpoint column {weight!r}: name the column of the weights")
+    if columns.count(weight) != 1:
+        found = "no" if weight not in columns else "more than one"
+        raise ValueError(f"the {kind} has {found} column {weight!r} for the weights; its columns are {columns!r}")
+    return weight
 
 
 def endpoint_columns(
@@ -217,24 +280,28 @@ def index_endpoints(sources: npt.NDArray[Any], targets: npt.NDArray[Any]) -> Ind
     return index_label_array(np.column_stack((sources, targets)))
 
 
-def _from_networkx(graph: Any) -> IndexedEdges:
+def _from_networkx(graph: Any, weight: Hashable | None) -> tuple[IndexedEdges, Weights]:
+    """weight names the attribute of the weights: an edge without it weighs
+    1, as networkx has it."""
     if graph.is_directed():
         raise ValueError("the graph is directed: pass graph.to_undirected()")
+    if weight is not None:
+        return networkx_edges(graph, weight, default=1)
     indexed, weights = networkx_edges(graph, "weight")
     if any(weight is not None for weight in weights):
         _warn_ignored('ignoring the edges\' "weight" attribute')
-    return indexed
+    return indexed, None
 
 
-def networkx_edges(graph: Any, data: str | bool) -> tuple[IndexedEdges, list[Any]]:
+def networkx_edges(graph: Any, data: Hashable, default: Any = None) -> tuple[IndexedEdges, list[Any]]:
     """Ids in a networkx graph's node order, so that isolated nodes are
     kept, and its edges in its edge order (a multigraph lists a pair once for
     each of its edges); with the data of each edge, as graph.edges(data=data)
     gives it (data=True: the attribute dict, data="weight": that attribute
-    or None)."""
+    or default)."""
     nodes = list(graph)
     id_of = {node: position for position, node in enumerate(nodes)}
-    edges = list(graph.edges(data=data))  # (u, v, data)
+    edges = list(graph.edges(data=data, default=default))  # (u, v, data)
     ends = np.fromiter(
         map(id_of.__getitem__, chain.from_iterable(map(itemgetter(0, 1), edges))),
         dtype=np.int32,
@@ -256,9 +323,10 @@ def _from_networkx_edge_view(view: Any, views: Any) -> IndexedEdges:
     return index_items(map(itemgetter(0, 1), view)).indexed  # (u, v[, key][, data])
 
 
-def _from_igraph(graph: Any) -> IndexedEdges:
+def _from_igraph(graph: Any, weight: Hashable | None) -> tuple[IndexedEdges, Weights]:
     """Ids are vertex indices and edges come in edge-id order; vertices are
-    labelled by their "name" attribute when they have one."""
+    labelled by their "name" attribute when they have one. weight names the
+    edge attribute of the weights, which every edge must have."""
     if graph.is_directed():
         raise ValueError("the graph is directed: pass an undirected copy, graph.as_undirected()")
     labels: npt.NDArray[np.int64] | list[Any] = np.arange(graph.vcount(), dtype=np.int64)
@@ -281,18 +349,26 @@ def _from_igraph(graph: Any) -> IndexedEdges:
                 'the vertices\' "name" attributes are not unique: give each vertex its own name, or '
                 'delete the attribute (del graph.vs["name"]) to label the vertices by their indices'
             )
-    if "weight" in graph.es.attributes():
+    weights = None
+    if weight is not None:
+        if weight not in graph.es.attributes():
+            raise ValueError(
+                f"the graph's edges have no attribute {weight!r}; their attributes are {graph.es.attributes()!r}"
+            )
+        weights = graph.es[weight]
+    elif "weight" in graph.es.attributes():
         _warn_ignored('ignoring the edges\' "weight" attribute')
     edges = np.array(graph.get_edgelist(), dtype=np.int32).reshape(-1, 2)
-    return IndexedEdges(edges, labels)
+    return IndexedEdges(edges, labels), weights
 
 
-def _from_networkit(graph: Any) -> IndexedEdges:
+def _from_networkit(graph: Any, weighted: bool) -> tuple[IndexedEdges, Weights]:
     """Nodes are the graph's node ids in ascending order (a removed node's id
-    is skipped), edges in the graph's own edge order."""
+    is skipped), edges in the graph's own edge order; weighted, with the
+    weights of a weighted graph (an unweighted one has none to use)."""
     if graph.isDirected():
         raise ValueError("the graph is directed: pass networkit.graphtools.toUndirected(graph)")
-    if graph.isWeighted():
+    if graph.isWeighted() and not weighted:
         _warn_ignored("ignoring the graph's edge weights")
     check_node_count(graph.numberOfNodes())
     check_edge_count(graph.numberOfEdges())
@@ -303,13 +379,19 @@ def _from_networkit(graph: Any) -> IndexedEdges:
         id_of = np.full(graph.upperNodeIdBound(), -1, dtype=np.int64)
         id_of[labels] = np.arange(labels.size)
         ends = id_of[ends]
-    return IndexedEdges(ends.astype(np.int32).reshape(-1, 2), labels)
+    weights = None
+    if weighted and graph.isWeighted():
+        weights = np.fromiter(
+            map(itemgetter(2), graph.iterEdgesWeights()), dtype=np.float64, count=graph.numberOfEdges()
+        )
+    return IndexedEdges(ends.astype(np.int32).reshape(-1, 2), labels), weights
 
 
-def _from_sparse_matrix(sparse: Any, matrix: Any) -> IndexedEdges:
+def _from_sparse_matrix(sparse: Any, matrix: Any, weighted: bool) -> tuple[IndexedEdges, Weights]:
     """A symmetric adjacency matrix: node i is row and column i, and every
     stored non-zero entry on or above the diagonal is one edge, in row-major
-    order. The entries' values (weights) are not used."""
+    order; weighted, the entries' values are its weights, else they are not
+    used. Duplicate entries are summed first, as scipy does."""
     if matrix.ndim != 2 or matrix.shape[0] != matrix.shape[1]:
         shape = " x ".join(map(str, matrix.shape)) or "()"
         raise ValueError(
@@ -325,23 +407,33 @@ def _from_sparse_matrix(sparse: Any, matrix: Any) -> IndexedEdges:
     pattern = adjacency.astype(bool)
     if (pattern != pattern.T).nnz:
         raise ValueError("the adjacency matrix is not symmetric: its graph would be directed")
+    if weighted and (adjacency != adjacency.T).nnz:
+        raise ValueError("the adjacency matrix's values are not symmetric: an edge would have two weights")
     upper = sparse.triu(adjacency, format="csr")
     upper.sort_indices()
     check_edge_count(upper.nnz)
-    if (upper.data != 1).any():
+    weights = None
+    if weighted:
+        weights = upper.data
+    elif (upper.data != 1).any():
         _warn_ignored("ignoring the adjacency matrix's values other than 1 (each non-zero entry is one edge)")
     row_of_entry = np.repeat(np.arange(rows, dtype=np.int32), np.diff(upper.indptr))
     edges = np.column_stack((row_of_entry, upper.indices.astype(np.int32)))
-    return IndexedEdges(np.ascontiguousarray(edges), np.arange(rows, dtype=np.int64))
+    return IndexedEdges(np.ascontiguousarray(edges), np.arange(rows, dtype=np.int64)), weights
 
 
-def _from_array(array: npt.NDArray[Any]) -> IndexedEdges:
-    """An (m, 2) array of labels, mapped in order of first appearance; the
+def _from_array(array: npt.NDArray[Any], weighted: bool) -> tuple[IndexedEdges, Weights]:
+    """An (m, 2) array of labels, mapped in order of first appearance;
+    weighted, an (m, 3) array whose third column holds the weights, else the
     columns after the second, such as weights, are ignored."""
     pairs, columns = edge_array(array)
+    if weighted:
+        if columns != 3:
+            raise ValueError(f"weight=True reads the third column of an (m, 3) edge array, and it has {columns}")
+        return index_label_array(pairs), np.asarray(array)[:, 2]
     if columns > 2:
         _warn_ignored(f"ignoring the edge array's columns after the second ({columns} columns)")
-    return index_label_array(pairs)
+    return index_label_array(pairs), None
 
 
 def edge_array(array: npt.NDArray[Any]) -> tuple[npt.NDArray[Any], int]:

@@ -197,6 +197,18 @@ def _parser() -> argparse.ArgumentParser:
         "and names the ends, such as 'source target', or the second line holds a number)",
     )
     parser.add_argument(
+        "--weights",
+        action="store_true",
+        help="use the edges' whole-number weights, each edge counting as that many parallel edges: Matrix "
+        "Market values, Pajek's weights, the weight attribute of GML and GraphML (Parquet: name the column "
+        "with --weight-column); negative and fractional weights are refused",
+    )
+    parser.add_argument(
+        "--weight-column",
+        metavar="NAME",
+        help="use the Parquet table's column NAME as the edges' weights (implies --weights)",
+    )
+    parser.add_argument(
         "--plot",
         metavar="FILE",
         help="draw the communities to an image such as FILE.png (needs matplotlib), or to an interactive "

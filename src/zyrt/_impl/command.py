@@ -42,6 +42,7 @@ from .progress import Progress
 from .reading import parse_graph
 from .relabelling import Relabelling, relabel_after
 from .result_rows import labels_like, read_result_rows
+from .weights import edge_weights, repeat_edges
 
 # Inputs from this size on announce their slow stages at once (see progress).
 _LARGE_INPUT_BYTES = 16 << 20
@@ -196,6 +197,9 @@ def _same_file(first: Output, second: Output) -> bool:
 
 
 def _read(state: _Run, options: argparse.Namespace, progress: Progress) -> EdgeList:
+    weighted = options.weights or options.weight_column is not None
+    if state.source is None and weighted:
+        raise InputError(f"--weights reads the weights of an INPUT file, and {KARATE_CLUB} has none")
     if state.source is None:
         with progress.stage("read", f"reading {KARATE_CLUB}"):
             return karate_club_edge_list()
@@ -214,8 +218,24 @@ def _read(state: _Run, options: argparse.Namespace, progress: Progress) -> EdgeL
                 header=options.header,
                 threads=state.threads,
                 on_progress=report,
+                weights=weighted,
+                weight_column=options.weight_column,
             )
+    if edge_list.weights is not None:
+        edge_list = _repeated_by_weights(edge_list)
     return dataclasses.replace(edge_list, compression=content.compression)
+
+
+def _repeated_by_weights(edge_list: EdgeList) -> EdgeList:
+    """The edge list with each edge repeated as often as its weight says
+    (see .weights); InputError for weights that are no multiplicities."""
+    assert edge_list.weights is not None
+    try:
+        weights = edge_weights(edge_list.weights, f"{edge_list.name}: the weights")
+    except ValueError as error:
+        raise InputError(str(error)) from None
+    repeated = repeat_edges(edge_list.indexed, weights)
+    return dataclasses.replace(edge_list, edges=repeated.edges, weights=None, has_extra_columns=False)
 
 
 def _check_labels_fit(edge_list: EdgeList, output_format: str) -> None:

@@ -31,6 +31,7 @@ Reading on several threads gives exactly what one thread gives.
 from __future__ import annotations
 
 import contextlib
+import dataclasses
 import mmap
 from collections.abc import Callable
 from dataclasses import dataclass
@@ -98,6 +99,10 @@ class EdgeList:
     notes : tuple of str
         How the input was read, where that is worth saying (the command's
         summary shows them).
+    weights : numpy.ndarray, list or None
+        The weight of each edge as read, not yet checked, when the command's
+        ``--weights`` asked for them (the command then repeats each edge as
+        often as its weight says); None otherwise.
 
     Examples
     --------
@@ -130,6 +135,8 @@ class EdgeList:
     directed: bool = False  # arcs (directed edges), each read as an undirected edge
     compression: str | None = None  # "gzip", "bzip2" or "xz"
     notes: tuple[str, ...] = ()  # how the input was read, where that is worth saying
+    # The weight of each edge as read, unchecked, when the weights were asked for (else None).
+    weights: npt.NDArray[Any] | list[Any] | None = None
 
     @property
     def node_count(self) -> int:
@@ -248,14 +255,47 @@ def read_edge_list_text(
     return edge_list
 
 
-def parse_matrix_market(data: Bytes, name: str) -> EdgeList:
+def parse_matrix_market(data: Bytes, name: str, *, weights: bool = False) -> EdgeList:
     """Reads a Matrix Market coordinate matrix (pattern, integer or real;
     general or symmetric) as the adjacency matrix of a graph whose node i is
     row and column i, labelled i. Values are not used (has_extra_columns says
-    there were some); a general matrix whose pattern is not symmetric gives an
-    edge for every entry and sets asymmetric."""
+    there were some) unless weights asks for them; a general matrix whose
+    pattern is not symmetric gives an edge for every entry and sets
+    asymmetric."""
     result = native_read(lambda: _native.read_matrix_market(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
-    return _edge_list(result, data, name, "matrixmarket")
+    edge_list = _edge_list(result, data, name, "matrixmarket")
+    if not weights:
+        return edge_list
+    if not edge_list.has_extra_columns:  # a pattern matrix: every entry weighs 1
+        return dataclasses.replace(edge_list, weights=np.ones(len(edge_list.edges), dtype=np.int64))
+    return dataclasses.replace(edge_list, weights=_matrix_market_values(data, edge_list))
+
+
+def _matrix_market_values(data: Bytes, edge_list: EdgeList) -> npt.NDArray[np.float64]:
+    """The value of the entry behind each edge of a matrix the native reader
+    has read (and so checked): every entry of a symmetric matrix or of one
+    whose pattern is not; else the entries on or above the diagonal, whose
+    mirrored entries must hold the same values. The entries are matched with
+    the edges read, and InputError raised should they ever differ."""
+    lines = [line for line in bytes(data).splitlines() if line.strip() and not line.lstrip().startswith(b"%")]
+    banner = bytes(data).lstrip(b"\xef\xbb\xbf").split(maxsplit=5)
+    entries = [line.split()[:3] for line in lines[1:]]  # after the size line
+    ends = np.array([(int(row), int(column)) for row, column, _ in entries], dtype=np.int64).reshape(-1, 2) - 1
+    values = np.array([value for _, _, value in entries], dtype=np.float64)
+    if banner[4].lower() != b"symmetric" and not edge_list.asymmetric:
+        upper = ends[:, 0] <= ends[:, 1]
+        value_of = {(int(u), int(v)): value for (u, v), value in zip(ends[upper], values[upper], strict=True)}
+        for (u, v), value in zip(ends[~upper], values[~upper], strict=True):
+            if value_of.get((int(v), int(u))) != value:
+                raise input_error(
+                    edge_list.name,
+                    f"the values of entries ({v + 1}, {u + 1}) and ({u + 1}, {v + 1}) differ: "
+                    "an edge would have two weights",
+                )
+        ends, values = ends[upper], values[upper]
+    if not np.array_equal(np.sort(ends, axis=1), np.sort(edge_list.edges, axis=1)):
+        raise input_error(edge_list.name, "its values could not be matched with its entries: leave out --weights")
+    return values
 
 
 def parse_metis(data: Bytes, name: str) -> EdgeList:

@@ -32,6 +32,8 @@ class ReadOptions(NamedTuple):
     header: bool | None = None  # whether an edge list's first line is a header (None: guessed)
     threads: int | None = None  # None: all the cores the process may use
     on_progress: Callable[[float], None] | None = None
+    weights: bool = False  # read the edges' weights too, in the formats that have them (EdgeList.weights)
+    weight_column: str | None = None  # a table's column of the weights (implies weights)
 
 
 Reader = Callable[["Bytes", str, ReadOptions], "EdgeList"]
@@ -53,6 +55,7 @@ class InputFormat(NamedTuple):
     # instead: it is then refused, unless a format is named.
     looks_like: Callable[[Any], bool] | None = None
     takes_header: bool = False  # the header option applies to it
+    reads_weights: bool = False  # its reader gives the edges' weights when asked
     binary: bool = False  # it may hold any byte, where text holds no NUL
 
 
@@ -103,7 +106,7 @@ def _read_edge_list(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
 def _read_matrix_market(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .edge_list import parse_matrix_market
 
-    return parse_matrix_market(data, name)
+    return parse_matrix_market(data, name, weights=options.weights)
 
 
 def _read_metis(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
@@ -127,19 +130,19 @@ def _looks_like_adjacency_list(data: Any) -> bool:
 def _read_pajek(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .pajek import parse_pajek
 
-    return parse_pajek(data, name, threads=options.threads)
+    return parse_pajek(data, name, threads=options.threads, weights=options.weights)
 
 
 def _read_gml(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .networkx_formats import parse_gml
 
-    return parse_gml(data, name)
+    return parse_gml(data, name, weights=options.weights)
 
 
 def _read_graphml(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .networkx_formats import parse_graphml
 
-    return parse_graphml(data, name)
+    return parse_graphml(data, name, weights=options.weights)
 
 
 def _read_npy(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
@@ -151,7 +154,7 @@ def _read_npy(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
 def _read_parquet(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .table_formats import parse_parquet
 
-    return parse_parquet(data, name)
+    return parse_parquet(data, name, weight_column=options.weight_column if options.weights else None)
 
 
 # The content tests.
@@ -271,6 +274,7 @@ INPUT_FORMATS = (
         "the matrix's values (weights are not used)",
         _read_matrix_market,
         marks=_is_matrix_market,
+        reads_weights=True,
     ),
     InputFormat(
         "metis",
@@ -299,6 +303,7 @@ INPUT_FORMATS = (
         "the columns after the two vertex numbers (weights are not used)",
         _read_pajek,
         marks=_is_pajek,
+        reads_weights=True,
     ),
     InputFormat(
         "gml",
@@ -308,6 +313,7 @@ INPUT_FORMATS = (
         "the edges' values, such as weights (not used)",
         _read_gml,
         marks=_is_gml,
+        reads_weights=True,
     ),
     InputFormat(
         "graphml",
@@ -317,6 +323,7 @@ INPUT_FORMATS = (
         "the edges' values, such as weights (not used)",
         _read_graphml,
         marks=_is_graphml,
+        reads_weights=True,
     ),
     InputFormat(
         "npy",
@@ -337,6 +344,7 @@ INPUT_FORMATS = (
         _read_parquet,
         marks=_is_parquet,
         binary=True,
+        reads_weights=True,
     ),
 )
 EDGE_LIST = INPUT_FORMATS[0]

@@ -17,6 +17,7 @@ from .group_runs import run_groups
 from .group_tables import EdgeTable, edge_table
 from .limits import check_max_iter, thread_count
 from .partition import partition_of
+from .weights import edge_weights, repeat_edges
 
 # The group keys: one column name, or a list of them.
 Keys = Hashable | list[Any]
@@ -77,6 +78,7 @@ def detect_groups(
     source: Hashable | None = None,
     target: Hashable | None = None,
     threads: int | None = None,
+    weight: Hashable | None = None,
 ) -> GroupResult:
     """Finds the communities of each group of rows of an edge table: one
     graph per group, every group's result exactly that of detect() on its
@@ -101,6 +103,10 @@ def detect_groups(
         use). The groups run side by side, one thread each, but for a group
         that holds more than a 1/threads part of all the edges, which runs
         alone on all the threads. The results are the same on any number.
+    weight : column name, optional
+        The column of the edges' whole-number weights, as for detect(): each
+        group's rows repeated as often as their weights say. The summary's
+        ``edges`` still counts rows.
 
     Returns
     -------
@@ -120,8 +126,8 @@ def detect_groups(
     Warns
     -----
     WeightsIgnoredWarning
-        The table has columns besides the keys and the endpoints, which are
-        not used.
+        The table has columns besides the keys, the endpoints and the
+        weights, which are not used.
 
     See Also
     --------
@@ -156,11 +162,20 @@ def detect_groups(
 
     >>> zyrt.detect(edges[edges["day"] == 1][["source", "target"]]).labels
     array([0, 0, 0, 1, 1])
+
+    With a column of weights, where the pair (b, c) of weight 0 is left out
+    on day 1 (b and c stay nodes):
+
+    >>> edges["calls"] = [2, 0, 1, 1, 3]
+    >>> zyrt.detect_groups(edges, by="day", weight="calls").summary
+       day  nodes  edges  communities  modularity
+    0    1      5      3            3    0.444444
+    1    2      3      2            1    0.000000
     """
     sweeps = check_max_iter(max_iter, "max_iter")
     count = thread_count(threads)
     edges = edge_table(table)
-    groups = _Groups(edges, group_columns(edges, by, source, target))
+    groups = _Groups(edges, group_columns(edges, by, source, target, weight))
     outcomes = run_groups(groups.edge_counts(), lambda group, threads: groups.detect(group, sweeps, threads), count)
     return groups.result(outcomes)
 
@@ -173,16 +188,20 @@ class GroupColumns:
     keys: list[Hashable]
     source: Hashable
     target: Hashable
+    weight: Hashable | None = None
 
     @property
     def read(self) -> list[Hashable]:
         return [*self.keys, self.source, self.target]
 
 
-def group_columns(table: EdgeTable, by: Keys, source: Hashable | None, target: Hashable | None) -> GroupColumns:
-    """The key columns (by: one column name or a list of them) and the
-    endpoint columns of a table, checked as detect() checks a table without
-    the key columns, with its warning about the columns it ignores."""
+def group_columns(
+    table: EdgeTable, by: Keys, source: Hashable | None, target: Hashable | None, weight: Hashable | None = None
+) -> GroupColumns:
+    """The key columns (by: one column name or a list of them), the
+    endpoint columns and the weight column of a table, checked as detect()
+    checks a table without the key columns, with its warning about the
+    columns it ignores."""
     keys = list(by) if isinstance(by, list) else [by]
     columns = table.columns
     if not keys:
@@ -195,12 +214,14 @@ def group_columns(table: EdgeTable, by: Keys, source: Hashable | None, target: H
             raise ValueError(f"by: the key column {name!r} has the name of a result column: rename it")
         if name in (source, target):
             raise ValueError(f"{name!r} is named both as a group key and as an endpoint column")
+        if weight is not None and name == weight:
+            raise ValueError(f"{name!r} is named both as a group key and as the weight column")
     if len(set(keys)) != len(keys):
         raise ValueError(f"by: a column is named twice in {keys!r}")
     others = [position for position, name in enumerate(columns) if name not in keys]
-    index_graph(table.part(others, np.empty(0, np.intp)), source, target)
+    index_graph(table.part(others, np.empty(0, np.intp)), source, target, weight)
     source, target = endpoint_columns([columns[p] for p in others], source, target, table.kind)
-    return GroupColumns(keys, source, target)
+    return GroupColumns(keys, source, target, None if weight is False else weight)
 
 
 class _Groups:
@@ -219,6 +240,7 @@ class _Groups:
         self._check_missing_endpoints()
         self._sources = table.array(self._source)
         self._targets = table.array(self._target)
+        self._weights = None if columns.weight is None else table.array(columns.weight)
 
     def edge_counts(self) -> npt.NDArray[np.int64]:
         return np.diff(self._bounds)
@@ -228,6 +250,8 @@ class _Groups:
         rows = self._group_rows(group)
         try:
             indexed = index_endpoints(self._sources[rows], self._targets[rows])
+            if self._weights is not None:
+                indexed = repeat_edges(indexed, edge_weights(self._weights[rows]))
             partition = partition_of(indexed, max_iter, threads)
         except (ValueError, TypeError) as error:
             raise self._error_in(group, error) from error

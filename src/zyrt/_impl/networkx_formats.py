@@ -22,9 +22,9 @@ _GRAPHML = input_format("graphml")
 _GRAPHML_ELEMENT = b'<graphml xmlns="http://graphml.graphdrawing.org/xmlns">'
 
 
-def parse_gml(data: Bytes, name: str) -> EdgeList:
+def parse_gml(data: Bytes, name: str, *, weights: bool = False) -> EdgeList:
     """Nodes are named by their "label" attributes, or by their ids where
-    the nodes have no labels."""
+    the nodes have no labels; weights: with the edges' "weight" attributes."""
     networkx = _networkx(name, _GML)
     try:
         text = bytes(data).decode("utf-8")
@@ -39,10 +39,10 @@ def parse_gml(data: Bytes, name: str) -> EdgeList:
             graph = networkx.parse_gml(text, label="id")
     except Exception as error:  # networkx's parser raises several kinds
         raise _not_valid(name, _GML, error) from None
-    return _edge_list(graph, name, _GML)
+    return _edge_list(graph, name, _GML, weights)
 
 
-def parse_graphml(data: Bytes, name: str) -> EdgeList:
+def parse_graphml(data: Bytes, name: str, *, weights: bool = False) -> EdgeList:
     """Nodes are named by their ids."""
     networkx = _networkx(name, _GRAPHML)
     # A <graphml> element without its namespace is given it, as networkx
@@ -52,7 +52,7 @@ def parse_graphml(data: Bytes, name: str) -> EdgeList:
         graph = networkx.parse_graphml(content)
     except Exception as error:  # networkx and its XML parser raise several kinds
         raise _not_valid(name, _GRAPHML, error) from None
-    return _edge_list(graph, name, _GRAPHML)
+    return _edge_list(graph, name, _GRAPHML, weights)
 
 
 def _networkx(name: str, file_format: InputFormat) -> Any:
@@ -69,7 +69,8 @@ def _not_valid(name: str, file_format: InputFormat, error: Exception) -> InputEr
     return InputError(f"{name} is not a valid {file_format.name} file: {reason}")
 
 
-def _edge_list(graph: Any, name: str, file_format: InputFormat) -> EdgeList:
+def _edge_list(graph: Any, name: str, file_format: InputFormat, weights: bool) -> EdgeList:
+    """weights: with each edge's "weight" attribute (1 where an edge has none)."""
     too_many = over_limit(graph.number_of_nodes(), "nodes") or over_limit(graph.number_of_edges(), "edges")
     if too_many is not None:
         raise input_error(name, too_many)
@@ -77,6 +78,7 @@ def _edge_list(graph: Any, name: str, file_format: InputFormat) -> EdgeList:
     # Any value on an edge (weight, value, ...) but the file's own edge ids.
     weighted = any(key not in ("id", "key") for data in values for key in data)
     directed = graph.is_directed() and len(indexed.edges) > 0
+    weight_values = [data.get("weight", 1) for data in values] if weights else None
     return EdgeList(
         name,
         indexed.edges,
@@ -85,4 +87,5 @@ def _edge_list(graph: Any, name: str, file_format: InputFormat) -> EdgeList:
         input_format=file_format.key,
         directed=directed,
         notes=(_DIRECTED_NOTE,) if directed else (),
+        weights=weight_values,
     )

@@ -13,9 +13,11 @@
 Keywords are read in any case. Vertex i is node i - 1, so the vertices keep
 their order and isolated vertices are kept. They are labelled by their labels
 when every vertex has one and no two share one, else by their numbers.
-Edges keep the order of the file; weights are not used. The lines of the
-*Edges and *Arcs sections, nearly all of a large network, are read by the
-native edge list reader.
+Edges keep the order of the file. Their weights are read when asked for
+(an edge without one weighs 1, as does every edge of an *Edgeslist), and
+not used otherwise. The lines of the *Edges and *Arcs sections, nearly all of
+a large network, are read by the native edge list reader; with weights, line
+by line.
 """
 
 from __future__ import annotations
@@ -51,13 +53,15 @@ class _Section:
     end: int
 
 
-def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeList:
-    """Reads a Pajek network; InputError (starting with name) when data is not one."""
+def parse_pajek(data: Bytes, name: str, *, threads: int | None = None, weights: bool = False) -> EdgeList:
+    """Reads a Pajek network, with the weights of its edges when asked;
+    InputError (starting with name) when data is not one."""
     count = thread_count(threads)
     sections = _sections(data, name)
     vertex_count: int | None = None
     vertex_labels: list[str | None] = []
     parts: list[npt.NDArray[np.int32]] = []
+    weight_values: list[str | int] = []
     extra_columns = directed = False
     for section in sections:
         if section.keyword == "network":
@@ -70,11 +74,15 @@ def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeLi
             continue
         if vertex_count is None:
             raise InputError(f"{name}, line {section.line}: the edges come before the '*Vertices n' line")
-        if section.keyword in ("edges", "arcs"):
+        if section.keyword in ("edges", "arcs") and weights:
+            edges, extra = _edge_lines_one_by_one(data, section, vertex_count, name, weight_values)
+            extra_columns = extra_columns or extra
+        elif section.keyword in ("edges", "arcs"):
             edges, extra = _edge_lines(data, section, vertex_count, name, count)
             extra_columns = extra_columns or extra
         else:
             edges = _edge_lists(data, section, vertex_count, name)
+            weight_values += [1] * len(edges)
         if len(edges) and section.keyword.startswith("arcs"):
             directed = True
         parts.append(edges)
@@ -96,7 +104,25 @@ def parse_pajek(data: Bytes, name: str, *, threads: int | None = None) -> EdgeLi
         input_format="pajek",
         directed=directed,
         notes=(_ARCS_NOTE,) if directed else (),
+        weights=_numbers(weight_values, name) if weights else None,
     )
+
+
+def _numbers(weights: list[str | int], name: str) -> npt.NDArray[np.float64]:
+    """The weight fields as numbers; InputError naming the first that is none."""
+    try:
+        return np.array(weights, dtype=np.float64)
+    except ValueError:
+        first = next(value for value in weights if not _is_number(value))
+        raise InputError(f"{name}: expected a number as the weight of an edge: {first!r}") from None
+
+
+def _is_number(value: str | int) -> bool:
+    try:
+        float(value)
+    except ValueError:
+        return False
+    return True
 
 
 def _sections(data: Bytes, name: str) -> list[_Section]:
@@ -207,8 +233,9 @@ def _edge_lines(
 
 
 def _edge_lines_one_by_one(
-    data: Bytes, section: _Section, vertex_count: int, name: str
+    data: Bytes, section: _Section, vertex_count: int, name: str, weights: list[str | int] | None = None
 ) -> tuple[npt.NDArray[np.int32], bool]:
+    """weights, when given, gets each edge's weight field (1 where it has none)."""
     ends: list[int] = []
     extra_columns = False
     for line_number, text in _lines(data, section, name):
@@ -219,6 +246,8 @@ def _edge_lines_one_by_one(
             )
         ends += (int(fields[0]) - 1, int(fields[1]) - 1)
         extra_columns = extra_columns or len(fields) > 2
+        if weights is not None:
+            weights.append(fields[2] if len(fields) > 2 else 1)
     return np.array(ends, dtype=np.int32).reshape(-1, 2), extra_columns
 
 

@@ -99,8 +99,9 @@ class Partition(Generic[Label]):
 
     @property
     def modularity(self) -> float:
-        """Newman's modularity of the partition, on the unweighted multigraph
-        as given.
+        """Newman's modularity of the partition, on the multigraph as given
+        (detected with ``weight=``, on the graph whose pairs repeat as often
+        as their weights say: networkx's weighted modularity).
 
         Q is the sum over communities c of L_c / m - (D_c / 2m)^2, where m is
         the number of edges, L_c the number of edges inside c and D_c the
@@ -701,7 +702,7 @@ def _pick(nodes: NodeLabels, ids: npt.NDArray[np.intp]) -> list[Any]:
 
 @overload
 def detect(
-    graph: Iterable[tuple[Label, Label]], max_iter: int = 50, *, threads: int | None = None
+    graph: Iterable[tuple[Label, Label]], max_iter: int = 50, *, threads: int | None = None, weight: None = None
 ) -> Partition[Label]: ...
 
 
@@ -713,6 +714,7 @@ def detect(
     source: Hashable | None = None,
     target: Hashable | None = None,
     threads: int | None = None,
+    weight: Hashable | None = None,
 ) -> Partition[Any]: ...
 
 
@@ -723,6 +725,7 @@ def detect(
     source: Hashable | None = None,
     target: Hashable | None = None,
     threads: int | None = None,
+    weight: Hashable | None = None,
 ) -> Partition[Any]:
     """Finds the communities of an undirected graph, deterministically.
 
@@ -753,6 +756,17 @@ def detect(
     threads : int, optional
         How many threads detect (None, the default: all the cores the process
         may use). The result is the same on any number.
+    weight : hashable or True, optional
+        Use the edges' whole-number weights: a networkx or igraph edge
+        attribute, or a table's column, by name (a networkx edge without
+        the attribute weighs 1); ``True`` (or any name) for inputs whose
+        weights have no name: a weighted networkit graph, a scipy matrix's
+        values, the third value of ``(u, v, w)`` triples, the third column
+        of an (m, 3) array. A pair of weight w counts as w parallel edges in
+        its place in the edge order, so the result is exactly that of the
+        graph with each pair repeated w times; a pair of weight 0 is left
+        out, but its endpoints stay nodes. Booleans count as 0 and 1. None
+        (the default): the edges as they are, each once.
 
     Returns
     -------
@@ -762,20 +776,24 @@ def detect(
     Raises
     ------
     TypeError
-        A graph of a kind that detect does not take, or a set of edges
-        (which has no order).
+        A graph of a kind that detect does not take, a set of edges (which
+        has no order), or ``weight=True`` where the weights have a name
+        (networkx, igraph, tables).
     ValueError
         Input that would be misread: an array of another shape, a missing
         label (None, NaN), a masked entry, a directed graph, an asymmetric
         matrix, a partly named igraph graph, or ``max_iter`` or ``threads``
-        out of range. The message says what to pass instead.
+        out of range. The message says what to pass instead. With ``weight``:
+        a weight that is negative, fractional, NaN, infinite or not a
+        number, weights that sum to more than 2**31 - 1 edges, a column or
+        igraph attribute that does not exist, or pairs without weights.
 
     Warns
     -----
     WeightsIgnoredWarning
         The input holds weights or other values beside the endpoints (a
         ``weight`` attribute, (u, v, w) triples, further columns, matrix
-        values other than 1), which are not used.
+        values other than 1), which are not used: ``weight=`` uses them.
 
     See Also
     --------
@@ -797,10 +815,17 @@ def detect(
     >>> import numpy as np
     >>> zyrt.detect(np.array([[0, 1], [1, 2], [3, 4]], dtype=np.int32), threads=2).labels
     array([0, 0, 0, 1, 1])
+
+    Weighted edges, as (u, v, w) triples: the pair (c, d) of weight 3 counts
+    as three edges, and the pair (b, c) of weight 0 is left out:
+
+    >>> weighted = zyrt.detect([("a", "b", 2), ("b", "c", 0), ("c", "d", 3), ("a", "d", 1)], weight=True)
+    >>> weighted.membership
+    {'d': 1, 'c': 1, 'b': 0, 'a': 0}
     """
     sweeps = check_max_iter(max_iter, "max_iter")
     count = thread_count(threads)
-    indexed = index_graph(graph, source, target)
+    indexed = index_graph(graph, source, target, weight)
     return partition_of(indexed, sweeps, count)
 
 

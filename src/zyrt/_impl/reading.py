@@ -126,10 +126,39 @@ def parse_graph(
     header: bool | None = None,
     threads: int | None = None,
     on_progress: Callable[[float], None] | None = None,
+    weights: bool = False,
+    weight_column: str | None = None,
 ) -> EdgeList:
     """Reads the graph in data (the content of the file at path, if any),
-    in the format given, or else the one found (see .formats)."""
-    options = ReadOptions(header, threads, on_progress)
+    in the format given, or else the one found (see .formats); with
+    weights (or a weight_column), the edges' weights too, or InputError for
+    a format whose weights are not read."""
+    options = ReadOptions(header, threads, on_progress, weights or weight_column is not None, weight_column)
+    edge_list = _parse(data, name, format, path, options)
+    if options.weight_column is not None and edge_list.input_format != "parquet":
+        raise InputError(
+            f"{name} is {_article(edge_list.format)} {edge_list.format} file: --weight-column names a Parquet column"
+        )
+    if options.weights and edge_list.weights is None:
+        raise InputError(_weights_not_read(edge_list, options))
+    return edge_list
+
+
+def _weights_not_read(edge_list: EdgeList, options: ReadOptions) -> str:
+    """Why the weights asked for were not read: a Parquet table's column is
+    not named, or the format's weights are not read."""
+    name, file_format = edge_list.name, edge_list.format
+    if edge_list.input_format == "parquet" and options.weight_column is None:
+        return f"{name} is a Parquet table: name its column of weights with --weight-column NAME"
+    *others, last = (chosen.name for chosen in INPUT_FORMATS if chosen.reads_weights)
+    readers = f"{', '.join(others)} and {last}"
+    return (
+        f"{name} is {_article(file_format)} {file_format} file, whose weights are not read: --weights reads "
+        f"those of {readers} files (convert it to one of them, or leave out --weights)"
+    )
+
+
+def _parse(data: Bytes, name: str, format: str | None, path: str | None, options: ReadOptions) -> EdgeList:
     if format is not None:
         return _read(input_format(format), data, name, options)
     chosen = format_by_content(data)

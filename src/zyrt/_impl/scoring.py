@@ -14,14 +14,21 @@ from .node_matching import NodesDiffer, positions_in
 
 
 def modularity(
-    graph: Any, communities: Communities, *, source: Hashable | None = None, target: Hashable | None = None
+    graph: Any,
+    communities: Communities,
+    *,
+    source: Hashable | None = None,
+    target: Hashable | None = None,
+    weight: Hashable | None = None,
 ) -> float:
     """Newman's modularity of any partition of a graph.
 
     The same figure as `Partition.modularity` gives for zyrt's own: of the
     unweighted multigraph as given (a repeated pair counts twice, a self-loop
     adds 2 to its node's degree), so that other tools' partitions can be
-    scored the same way.
+    scored the same way; with ``weight``, of the graph whose pairs repeat as
+    often as their whole-number weights say, as `detect` reads them (which is
+    networkx's weighted modularity).
 
     Parameters
     ----------
@@ -36,6 +43,8 @@ def modularity(
         communities in the graph.
     source, target : hashable, optional
         A table's endpoint columns, as for `detect`.
+    weight : hashable or True, optional
+        The edges' whole-number weights, as for `detect`.
 
     Returns
     -------
@@ -61,8 +70,10 @@ def modularity(
     0.3571
     >>> zyrt.modularity(triangles, {node: 0 for node in range(6)})
     0.0
+    >>> round(zyrt.modularity([(0, 1, 3), (1, 2, 1), (2, 0, 1)], [{0, 1}, {2}], weight=True), 4)
+    -0.08
     """
-    indexed = index_graph(graph, source, target)
+    indexed = index_graph(graph, source, target, weight)
     nodes, groups = nodes_and_communities(communities, indexed.nodes)
     try:
         positions = positions_in(indexed.nodes, nodes)

@@ -6,6 +6,7 @@ v2, ...) as an edge list's are; further columns are not used."""
 
 from __future__ import annotations
 
+import dataclasses
 import io
 import math
 from collections.abc import Callable
@@ -68,8 +69,9 @@ def _npy_array(data: Bytes, name: str) -> npt.NDArray[Any]:
     return flat.reshape(shape, order="F" if fortran_order else "C")
 
 
-def parse_parquet(data: Bytes, name: str) -> EdgeList:
-    """A Parquet table: the columns "source" and "target", or else its first two."""
+def parse_parquet(data: Bytes, name: str, *, weight_column: str | None = None) -> EdgeList:
+    """A Parquet table: the columns "source" and "target", or else its first
+    two; with weight_column, that column's values as the weights."""
     pyarrow, parquet = _pyarrow(name)
     try:
         file = parquet.ParquetFile(pyarrow.BufferReader(pyarrow.py_buffer(data)))
@@ -79,7 +81,9 @@ def parse_parquet(data: Bytes, name: str) -> EdgeList:
             raise InputError(f"{name}: the table has {len(columns)} column(s); an edge table needs two")
         chosen = ["source", "target"] if {"source", "target"} <= set(columns) else columns[:2]
         _check_label_columns(pyarrow, schema, chosen, name)
-        table = file.read(columns=chosen)
+        if weight_column is not None:
+            _check_weight_column(schema, weight_column, chosen, name)
+        table = file.read(columns=chosen if weight_column is None else [*chosen, weight_column])
     except (InputError, MemoryError):  # pyarrow's own ArrowMemoryError is a MemoryError
         raise
     except Exception as error:  # pyarrow raises several kinds for a bad file
@@ -100,7 +104,23 @@ def parse_parquet(data: Bytes, name: str) -> EdgeList:
         indexed = _index_arrow(pyarrow, *ends)
     except ValueError as error:
         raise InputError(f"{name}: {error}") from None
-    return _edge_list(indexed, name, "parquet", len(columns) > 2)
+    edge_list = _edge_list(indexed, name, "parquet", len(columns) > 2)
+    if weight_column is None:
+        return edge_list
+    weights = table.column(weight_column).to_numpy(zero_copy_only=False)  # nulls become NaN or None: refused
+    return dataclasses.replace(edge_list, weights=weights)
+
+
+def _check_weight_column(schema: Any, weight_column: str, chosen: list[str], name: str) -> None:
+    """InputError unless weight_column names one column, not an end's."""
+    if weight_column in chosen:
+        raise InputError(f"{name}: --weight-column names the endpoint column {weight_column!r}")
+    found = len(schema.get_all_field_indices(weight_column))
+    if found != 1:
+        raise InputError(
+            f"{name}: the table has {'no' if not found else 'more than one'} column {weight_column!r} for "
+            f"--weight-column; its columns are {list(schema.names)!r}"
+        )
 
 
 def _check_label_columns(pyarrow: Any, schema: Any, chosen: list[str], name: str) -> None:
