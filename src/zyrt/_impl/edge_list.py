@@ -280,7 +280,9 @@ def _matrix_market_values(data: Bytes, edge_list: EdgeList) -> npt.NDArray[np.fl
     lines = [line for line in bytes(data).splitlines() if line.strip() and not line.lstrip().startswith(b"%")]
     banner = bytes(data).lstrip(b"\xef\xbb\xbf").split(maxsplit=5)
     entries = [line.split()[:3] for line in lines[1:]]  # after the size line
-    ends = np.array([(int(row), int(column)) for row, column, _ in entries], dtype=np.int64).reshape(-1, 2) - 1
+    ends: npt.NDArray[np.int64] = (
+        np.array([(int(row), int(column)) for row, column, _ in entries], dtype=np.int64).reshape(-1, 2) - 1
+    )
     values = np.array([value for _, _, value in entries], dtype=np.float64)
     if banner[4].lower() != b"symmetric" and not edge_list.asymmetric:
         upper = ends[:, 0] <= ends[:, 1]
