@@ -29,7 +29,7 @@ import numpy as np
 sys.path.insert(0, str(Path(__file__).parent))
 import graphs
 from zyrt import _native
-from zyrt.edge_list import parse_edge_list
+from zyrt._impl.edge_list import parse_edge_list
 
 ROOT = Path(__file__).resolve().parent.parent
 THREADS = (1, 2, 4, 8)
@@ -44,11 +44,16 @@ def baseline_reader(revision: str, folder: Path):
     def git(*arguments: str) -> bytes:
         return subprocess.run(["git", "-C", str(ROOT), *arguments], capture_output=True, check=True).stdout
 
-    for path in git("ls-tree", "--name-only", revision, "src/zyrt/").decode().split():
-        if path.endswith(".py") and not path.endswith("__init__.py"):
-            (package / Path(path).name).write_bytes(git("show", f"{revision}:{path}"))
+    paths = git("ls-tree", "-r", "--name-only", revision, "src/zyrt/").decode().split()
+    for path in paths:
+        inside = Path(path).relative_to("src/zyrt")
+        if path.endswith(".py") and inside != Path("__init__.py"):
+            (package / inside).parent.mkdir(exist_ok=True)
+            (package / inside).write_bytes(git("show", f"{revision}:{path}"))
     sys.path.insert(0, str(folder))
-    return importlib.import_module("zyrt_baseline.edge_list").parse_edge_list
+    # The workings moved into the private _impl subpackage; earlier revisions have them at the top.
+    home = "_impl." if "src/zyrt/_impl/edge_list.py" in paths else ""
+    return importlib.import_module(f"zyrt_baseline.{home}edge_list").parse_edge_list
 
 
 def integer_file(graph) -> bytes:
@@ -102,7 +107,7 @@ PATHOLOGICAL = {
 
 _PATHOLOGICAL_RUN = """
 import resource, sys, time
-from zyrt.edge_list import parse_edge_list
+from zyrt._impl.edge_list import parse_edge_list
 data = {expression}
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 start = time.perf_counter()

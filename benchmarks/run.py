@@ -20,6 +20,9 @@ Sections, in the order they run (--only picks some):
   shapes   native profile of a long path (ties) and a clique (dense lists)
   huge     a graph of very many nodes and few edges, under a memory limit
   threads  thread scaling 1, 2, 4, 8 on all the cores and on two
+  groups   many graphs: zyrt.detect_groups against a Python loop over
+           zyrt.detect, and on a local Dask cluster against the same on one
+           process (benchmarks/groups.py); also written to DIR/groups.json
 BASELINE's build (--baseline-python) runs as one more tool in the tools
 section and beside _zyrt_core's construction in the family section.
 Each section that the zyrt under test cannot run (no thread count to ask
@@ -52,6 +55,7 @@ import command
 import family
 import features as features_module
 import graphs
+import groups
 import plots
 import shapes
 import targets as targets_module
@@ -70,7 +74,7 @@ QUICK_SKIPPED = {"power-law": {"igraph-louvain"}, "grid": {"igraph-louvain"}}
 # networkit as its users run it, at its default thread count, beside the pinned
 # rows: on the headline and the largest graph.
 AT_DEFAULT_THREADS = {"headline", "series-20000000"}
-SECTIONS = ("tools", "paths", "command", "family", "shapes", "huge", "threads")
+SECTIONS = ("tools", "paths", "command", "family", "shapes", "huge", "threads", "groups")
 GIB = 1 << 30
 
 
@@ -85,10 +89,11 @@ class Sizes:
     huge_nodes: int  # very many nodes, few edges
     huge_limit_gib: float  # address-space limit of each such run (at most half the free memory)
     huge_timeout_s: float
+    group_graphs: dict[str, int]  # how many graphs of each workload of the groups section
 
 
-FULL = Sizes(5, True, 10_000_000, 3000, 100_000_000, 12.0, 1200.0)
-QUICK = Sizes(3, False, 1_000_000, 1000, 10_000_000, 3.0, 300.0)
+FULL = Sizes(5, True, 10_000_000, 3000, 100_000_000, 12.0, 1200.0, {"small": 10_000, "large": 100})
+QUICK = Sizes(3, False, 1_000_000, 1000, 10_000_000, 3.0, 300.0, {"small": 2_000, "large": 8})
 
 
 def make_headline() -> graphs.Graph:
@@ -548,6 +553,36 @@ def threads_section(args, cache: graphs.Cache, results: dict, found: features_mo
         sys.stdout.flush()
 
 
+def groups_section(args, results: dict) -> None:
+    limit = shapes.memory_limit_for(12 * GIB)
+    labels = {
+        "detect_groups": "zyrt.detect_groups(table), one process",
+        "loop": "a Python loop over zyrt.detect()",
+        "dask": "zyrt.dask.detect_groups() on a local Dask cluster",
+    }
+    results["groups"] = {}
+    print(f"\n== many graphs, each way in its own process under a {limit / GIB:.1f} GiB address-space limit ==")
+    for workload, graphs_count in args.sizes.group_graphs.items():
+        repeats = {"detect_groups": 3, "loop": 1, "dask": 3} if workload == "small" else dict.fromkeys(groups.WAYS, 1)
+        entry = groups.measure(workload, graphs_count, repeats, limit)
+        results["groups"][workload] = entry
+        print(f"-- {graphs_count:,} graphs of {entry['edges_per_graph']:,} edges --")
+        print(f"{'way':52s} {'seconds':>9s} {'graphs/s':>10s} {'edges/s':>12s} {'x loop':>7s}")
+        loop = entry["ways"].get("loop", {}).get("seconds")
+        for way, row in entry["ways"].items():
+            if "error" in row:
+                print(f"{labels[way]:52s} failed: {row['error']}")
+                continue
+            ratio = f"{loop / row['seconds']:.2f}" if loop else "-"
+            print(
+                f"{labels[way]:52s} {row['seconds']:9.2f} {row['graphs_per_s']:10,.0f} {row['edges_per_s']:12,.0f} "
+                f"{ratio:>7s}"
+            )
+        print(f"same results on every way: {'yes' if entry['same_results'] else 'NO'}")
+        sys.stdout.flush()
+    (args.out_folder / "groups.json").write_text(json.dumps(results["groups"], indent=1) + "\n")
+
+
 def machine() -> dict:
     model = platform.processor() or platform.machine()
     try:
@@ -600,6 +635,7 @@ def main() -> int:
         parser.error(f"unknown sections: {', '.join(sorted(unknown))}")
     out = args.out or (ROOT / "build" / "bench-quick" if args.quick else HERE / "results")
     out.mkdir(parents=True, exist_ok=True)
+    args.out_folder = out
     cache = graphs.Cache(args.cache)
 
     started = time.time()
@@ -633,6 +669,7 @@ def main() -> int:
         "shapes": lambda: shapes_section(args, cache, results),
         "huge": lambda: huge_section(args, cache, results, found),
         "threads": lambda: threads_section(args, cache, results, found),
+        "groups": lambda: groups_section(args, results),
     }
     for section in SECTIONS:
         if section in chosen:

@@ -38,7 +38,7 @@ sys.path.insert(0, str(HERE.parent / "tests" / "python"))
 
 import browser  # noqa: E402
 import zyrt  # noqa: E402
-from zyrt.view import write_view  # noqa: E402
+from zyrt._impl.view import write_view  # noqa: E402
 
 SIZES = (500, 1000, 2000, 3000, 5000)
 

@@ -52,16 +52,10 @@ public:
     // The winning label, or -1 when nothing was voted; the tally is empty
     // again afterwards.
     Label take_winner() {
-        double top = -1.0;
-        for (std::size_t i = 0; i < voted_count_; ++i) top = std::max(top, slots_[first_slot_[i]].total);
-        Label winner = -1;
-        std::size_t sharing_the_top = 0;
-        for (std::size_t i = 0; i < voted_count_; ++i) {
-            const bool holds_top = slots_[first_slot_[i]].total == top;
-            sharing_the_top += holds_top;
-            winner = holds_top ? first_label_[i] : winner;
-        }
-        if (sharing_the_top > 1) winner = first_in_walk_order_with(top);
+        const Label winner = top_voted<Label>(
+            voted_count_, [this](std::size_t i) { return slots_[first_slot_[i]].total; },
+            [this](std::size_t i) { return first_label_[i]; },
+            [this](double top) { return first_in_walk_order_with(top); });
         for (std::size_t i = 0; i < voted_count_; ++i) slots_[first_slot_[i]] = Slot{};
         voted_count_ = 0;
         return winner;

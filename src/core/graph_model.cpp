@@ -23,6 +23,7 @@
 #include "checkpoint.hpp"
 #include "crew.hpp"
 #include "edge_refusal.hpp"
+#include "memory_budget.hpp"
 #include "prefetch.hpp"
 #include "shared_blocks.hpp"
 #include "similarity_pass.hpp"
@@ -506,9 +507,20 @@ template <typename Edges>
 ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheckpoint& checkpoint,
                                   const Parallelism& parallelism) {
     check_sizes(n, edges);
-    Crew crew(threads_for(edges.size(), parallelism));
     const std::size_t block_size = std::max<std::size_t>(1, parallelism.block_size);
     BuildPacer pacer(checkpoint);
+    try {
+        check_memory_for_model(static_cast<std::uint64_t>(n), edges.size());
+    } catch (const NotEnoughMemory&) {
+        // Refused before threads start for it, which take memory of their
+        // own (under an address-space limit, a thread that starts with no
+        // room left for its exception state ends the process). An endpoint
+        // out of range is still the error reported first.
+        Crew alone(1);
+        check_endpoints(n, edges, alone, pacer, block_size);
+        throw;
+    }
+    Crew crew(threads_for(edges.size(), parallelism));
     check_endpoints(n, edges, crew, pacer, block_size);
 
     Draft model;

@@ -25,6 +25,25 @@
 
 namespace zyrt {
 
+// The label voted with the largest total (total_at(i) is the total of the
+// i-th label voted, label_at(i) that label), or -1 when count is 0; where
+// several hold exactly that total, tie_break(top) names the winner.
+// Comparisons of totals go either way at random, so the top total is found
+// with max and its holders counted, unbranched.
+template <typename Label, typename TotalAt, typename LabelAt, typename TieBreak>
+Label top_voted(std::size_t count, TotalAt total_at, LabelAt label_at, TieBreak tie_break) {
+    double top = -1.0;
+    for (std::size_t i = 0; i < count; ++i) top = std::max(top, total_at(i));
+    Label winner = -1;
+    std::size_t sharing_the_top = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool holds_top = total_at(i) == top;
+        sharing_the_top += holds_top;
+        winner = holds_top ? label_at(i) : winner;
+    }
+    return sharing_the_top > 1 ? tie_break(top) : winner;
+}
+
 // Among labels[0 .. count), the labels voted in order of their first vote,
 // the first that holds_top accepts in the walk of an IntHashMap<double>
 // filled in that order: from SmallTableWalk for a few labels, else from
@@ -71,20 +90,12 @@ public:
     }
 
     // The winning label, or -1 when nothing was voted; the tally is empty
-    // again afterwards. Comparisons of totals go either way at random, so
-    // the top total is found with max and its holders counted, unbranched.
+    // again afterwards.
     Label take_winner() {
-        double top = -1.0;
-        for (std::size_t i = 0; i < voted_count_; ++i) top = std::max(top, totals_[first_voted_[i]]);
-        Label winner = -1;
-        std::size_t sharing_the_top = 0;
-        for (std::size_t i = 0; i < voted_count_; ++i) {
-            const Label label = first_voted_[i];
-            const bool holds_top = totals_[label] == top;
-            sharing_the_top += holds_top;
-            winner = holds_top ? label : winner;
-        }
-        if (sharing_the_top > 1) winner = first_in_walk_order_with(top);
+        const Label winner = top_voted<Label>(
+            voted_count_, [this](std::size_t i) { return totals_[first_voted_[i]]; },
+            [this](std::size_t i) { return first_voted_[i]; },
+            [this](double top) { return first_in_walk_order_with(top); });
         for (std::size_t i = 0; i < voted_count_; ++i) totals_[first_voted_[i]] = 0.0;
         voted_count_ = 0;
         return winner;

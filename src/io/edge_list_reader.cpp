@@ -7,7 +7,7 @@
 #include "crew.hpp"
 #include "edge_list_block.hpp"
 #include "edge_list_layout.hpp"
-#include "parallel.hpp"
+#include "line_cuts.hpp"
 #include "text_checks.hpp"
 
 namespace zyrt::io {

@@ -8,7 +8,9 @@
 // - A label in [0, table_limit) is found through table_: table_[label] is its
 //   id, or absent_ (table_ grows on demand, never past table_limit entries).
 // - Every other label is in slots_, an open-addressing table with linear
-//   probing whose capacity is a power of two at least twice its count.
+//   probing whose capacity is a power of two at least twice its count; a
+//   label's first slot is the top bits of its hash, fast or keyed (see
+//   label_hashing.hpp, which keeps the lookups linear whatever the labels).
 // The direct table is what makes the common case fast (labels that are small
 // non-negative numbers, as node ids in files usually are); the hash table
 // takes the rest without the direct table's memory.
@@ -18,6 +20,8 @@
 #include <limits>
 #include <stdexcept>
 #include <vector>
+
+#include "label_hashing.hpp"
 
 namespace zyrt::io {
 
@@ -53,6 +57,10 @@ public:
     const std::vector<std::int64_t>& labels() const { return labels_; }
     std::vector<std::int64_t> take_labels() { return std::move(labels_); }
 
+    // The slots visited so far, by lookups and by placing labels again.
+    std::uint64_t slot_visits() const { return slot_visits_; }
+    bool keyed() const { return hash_.keyed(); }
+
 private:
     struct Slot {
         std::int64_t label;
@@ -86,20 +94,20 @@ private:
         if (label >= 0 && static_cast<std::uint64_t>(label) < table_.size())
             __builtin_prefetch(&table_[static_cast<std::size_t>(label)]);
         else if (!slots_.empty())
-            __builtin_prefetch(&slots_[hash(label, shift_)]);
+            __builtin_prefetch(&slots_[slot_of(label)]);
 #else
         (void)label;
 #endif
     }
 
-    static std::size_t hash(std::int64_t label, unsigned shift) {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(label) * 0x9E3779B97F4A7C15ULL) >> shift);
-    }
+    std::size_t slot_of(std::int64_t label) const { return static_cast<std::size_t>(hash_(label) >> shift_); }
 
     std::uint32_t id_in_slots(std::int64_t label) {
-        if (2 * (slot_count_ + 1) > slots_.size()) rehash();
+        if (2 * (slot_count_ + 1) > slots_.size()) place_again(slots_.empty() ? 64 : slots_.size() * 2);
+        budget_.count_lookup();
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash(label, shift_);; i = (i + 1) & mask) {
+        for (std::size_t i = slot_of(label);; i = (i + 1) & mask) {
+            ++slot_visits_;
             Slot& slot = slots_[i];
             if (slot.id == absent_) {
                 slot = {label, add(label)};
@@ -107,22 +115,48 @@ private:
                 return slot.id;
             }
             if (slot.label == label) return slot.id;
+            if (!budget_.count_visit()) return id_under_a_new_key(label);
         }
     }
 
-    void rehash() {
-        std::vector<Slot> old = std::move(slots_);
-        const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
-        slots_.assign(capacity, Slot{0, absent_});
+    // Out of line, so that the lookup above stays small enough to inline.
+    ZYRT_NOINLINE std::uint32_t id_under_a_new_key(std::int64_t label) {
+        take_random_key();
+        return id_in_slots(label);
+    }
+
+    void take_random_key() {
+        hash_.take_random_key();
+        budget_.restart();
+        place_again(slots_.size());
+    }
+
+    // Every label placed again in a table of this capacity, under a random
+    // key if they collide under the hash in use.
+    void place_again(std::size_t capacity) {
+        const std::vector<Slot> old = std::move(slots_);
         shift_ = 64;
         for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
+        while (!placed(old, capacity)) hash_.take_random_key();
+    }
+
+    // False, leaving the table unfinished, when placing costs more visits
+    // than lookups may.
+    bool placed(const std::vector<Slot>& old, std::size_t capacity) {
+        slots_.assign(capacity, Slot{0, absent_});
         const std::size_t mask = capacity - 1;
+        ProbeBudget budget;
         for (const Slot& slot : old) {
             if (slot.id == absent_) continue;
-            std::size_t i = hash(slot.label, shift_);
-            while (slots_[i].id != absent_) i = (i + 1) & mask;
+            budget.count_lookup();
+            std::size_t i = slot_of(slot.label);
+            for (++slot_visits_; slots_[i].id != absent_; ++slot_visits_) {
+                if (!budget.count_visit()) return false;
+                i = (i + 1) & mask;
+            }
             slots_[i] = slot;
         }
+        return true;
     }
 
     std::uint64_t table_limit_;
@@ -130,6 +164,9 @@ private:
     std::vector<Slot> slots_;
     std::size_t slot_count_ = 0;
     unsigned shift_ = 64;
+    LabelHash hash_;
+    ProbeBudget budget_;
+    std::uint64_t slot_visits_ = 0;
     std::vector<std::int64_t> labels_;
 };
 

@@ -8,22 +8,18 @@
 
 namespace zyrt::io {
 
-namespace {
-
-// Labels a block takes at least, so that sharing the work pays.
-constexpr std::size_t kLabelsPerBlock = std::size_t{1} << 20;
-
-}  // namespace
-
 NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_t count, unsigned threads,
-                                          std::uint64_t max_nodes) {
+                                          std::uint64_t max_nodes, std::size_t min_labels_per_block) {
     // Labels that all fit the direct table are numbered fastest on one
     // thread: every block would meet most of them, and the merge would
     // number them all again for each block.
     const auto [low, high] = std::minmax_element(labels, labels + count);
     const bool direct = count == 0 || (*low >= 0 && static_cast<std::uint64_t>(*high) < direct_table_limit(count));
     const std::size_t blocks =
-        direct ? 1 : std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1u), count / kLabelsPerBlock));
+        direct
+            ? 1
+            : std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1u),
+                                                             count / std::max<std::size_t>(1, min_labels_per_block)));
     std::vector<std::size_t> cuts(blocks + 1);
     for (std::size_t b = 0; b <= blocks; ++b) cuts[b] = count * b / blocks;
 

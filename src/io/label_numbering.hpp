@@ -19,8 +19,13 @@ struct NumberedLabels {
     std::vector<std::int64_t> labels;  // labels[id]: the label with that id
 };
 
-// Throws ReadError when more than max_nodes distinct labels occur.
+// Labels a block of the work takes at least, so that sharing it pays.
+constexpr std::size_t kLabelsPerBlock = std::size_t{1} << 20;
+
+// Throws ReadError when more than max_nodes distinct labels occur. Fewer
+// labels per block than kLabelsPerBlock are for tests, so that small inputs
+// take the shared path too.
 NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_t count, unsigned threads,
-                                          std::uint64_t max_nodes);
+                                          std::uint64_t max_nodes, std::size_t min_labels_per_block = kLabelsPerBlock);
 
 }  // namespace zyrt::io

@@ -96,6 +96,8 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
         throw ReadError(ReadError::Kind::malformed,
                         "has no size line 'rows columns entries' after its Matrix Market header", true);
     check_node_limit(static_cast<std::uint64_t>(rows), limits, "nodes");
+    check_declared_nodes(static_cast<std::uint64_t>(rows), data.size(), line_number_at(data, offset_of(data, line)),
+                         "rows");
     const auto n = static_cast<std::uint32_t>(rows);
 
     std::vector<std::uint32_t> ends;  // row - 1, column - 1 of every entry

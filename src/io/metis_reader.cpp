@@ -72,6 +72,8 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
         throw ReadError(ReadError::Kind::malformed,
                         "has no METIS header 'vertices edges [format [weights per vertex]]'", true);
     check_node_limit(static_cast<std::uint64_t>(header.vertices), limits, "nodes");
+    check_declared_nodes(static_cast<std::uint64_t>(header.vertices), data.size(),
+                         line_number_at(data, offset_of(data, line)), "vertices");
     check_edge_limit(static_cast<std::uint64_t>(header.edges), limits);
     const auto n = static_cast<std::uint32_t>(header.vertices);
 

@@ -26,7 +26,7 @@ public:
         no_edges,   // nothing but blank lines and comments
         not_text,   // not UTF-8 text, as a whole or on a line
         malformed,  // not as the format has it
-        too_large,  // beyond the detector's limits
+        too_large,  // beyond the detector's limits, or beyond what the input's length justifies
     };
     // How the offending line is shown: not at all, as text (valid UTF-8), or
     // as bytes (when it is not UTF-8).

@@ -3,6 +3,7 @@
 // What the readers return: edges as dense node ids, the label behind each id,
 // and what the caller may want to tell the user about the input.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +70,30 @@ inline void check_edge_limit(std::uint64_t edges, const ReadLimits& limits) {
         throw ReadError(ReadError::Kind::too_large, std::to_string(edges) +
                                                         " edges is more than the detector's limit of " +
                                                         std::to_string(limits.max_edges));
+}
+
+// Some formats declare a node count, and their nodes without edges take no
+// bytes at all (a Matrix Market size line, Pajek's *Vertices n), so the count
+// alone could make a file of a few bytes fill gigabytes of tables. A count is
+// believed as far as the input's length can justify it: up to
+// kNodesAnyInputMayDeclare, and beyond that one node a byte.
+constexpr std::uint64_t kNodesAnyInputMayDeclare = std::uint64_t{1} << 20;
+
+inline std::uint64_t justified_nodes(std::size_t input_bytes) {
+    return std::max<std::uint64_t>(kNodesAnyInputMayDeclare, input_bytes);
+}
+
+// Throws ReadError when line `line` of an input of input_bytes bytes declares
+// more nodes than its length justifies; nodes_word names them ("rows",
+// "vertices").
+inline void check_declared_nodes(std::uint64_t nodes, std::size_t input_bytes, std::uint64_t line,
+                                 const char* nodes_word) {
+    if (nodes <= justified_nodes(input_bytes)) return;
+    throw ReadError(ReadError::Kind::too_large,
+                    "declares " + std::to_string(nodes) + " " + nodes_word + ", more than a file of " +
+                        std::to_string(input_bytes) + " bytes can justify (" +
+                        std::to_string(kNodesAnyInputMayDeclare) + ", or one a byte of a larger file)",
+                    true, line);
 }
 
 // nodes_word: "distinct nodes" for labels numbered as they come, "nodes" for a declared count.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "int_hash_map.hpp"
@@ -55,9 +56,13 @@ TEST(ResultWalkOrder, DisplacedKeysBeyondThe25thCount) {
 
 // At the 27th count fourteen keys in a row pass the count and walk before
 // 0 .. 13, beside the keys displaced at the 25th and 26th counts. Checked
-// against the map itself, which takes about 7 GB and a minute, so the test
-// runs only on request (--gtest_also_run_disabled_tests).
-TEST(ResultWalkOrder, DISABLED_MatchesTheMapAtThe27thCount) {
+// against the map itself, which takes about 7 GB and a minute: more than a
+// test run may take on a shared or small machine, so it runs only when
+// ZYRT_LARGE_TESTS is set, and says so when skipped.
+TEST(ResultWalkOrder, MatchesTheMapAtThe27thCount) {
+    if (std::getenv("ZYRT_LARGE_TESTS") == nullptr) {
+        GTEST_SKIP() << "fills a map of 210 million keys (about 7 GB, a minute); set ZYRT_LARGE_TESTS=1 to run it";
+    }
     constexpr std::int32_t c27 = 210719881;
     zyrt::IntHashMap<std::int32_t> map;
     map.reserve_entries(static_cast<std::size_t>(c27) + 20);

@@ -12,7 +12,7 @@
 
 #include "integer_id_map.hpp"
 #include "integer_label.hpp"
-#include "parallel.hpp"
+#include "line_cuts.hpp"
 #include "text_id_map.hpp"
 #include "text_scan.hpp"
 #include "utf8.hpp"

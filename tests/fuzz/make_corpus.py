@@ -1,6 +1,8 @@
-"""Writes the fuzzer's seed corpus: small graphs with known structure, each
-in the harness's input layout (see fuzz_core.cpp), plus inputs that must be
-refused. Run it again after changing the list; it replaces corpus/."""
+"""Writes the fuzzers' seed corpora: for the core (corpus/), small graphs
+with known structure, each in the harness's input layout (see fuzz_core.cpp),
+plus inputs that must be refused; for the numbering (numbering-corpus/),
+lists of labels in its layout (see fuzz_numbering.cpp). Run it again after
+changing the lists; it replaces both folders."""
 
 import pathlib
 import random
@@ -77,12 +79,40 @@ def seeds():
     yield "refused-extreme-endpoints", encode(5, [(0, 1), (INT32_MAX, INT32_MIN)], 50, width=4)
 
 
+SMALL, COLLIDING, NEGATIVE, FAR = range(4)  # the numbering harness's label families
+
+
+def encode_labels(threads, block, labels, read_back=False):
+    assert 1 <= threads <= 8 and 1 <= block <= 16
+    data = bytes([(threads - 1) | (block - 1) << 3 | read_back << 7])
+    for family, value in labels:
+        data += struct.pack("<BH", family, value)
+    return data
+
+
+def numbering_seeds():
+    rng = random.Random(8)
+    yield "empty", encode_labels(1, 1, [])
+    yield "one-label", encode_labels(2, 1, [(SMALL, 7)])
+    yield "all-families", encode_labels(3, 2, [(f, v) for v in (0, 1, 65535) for f in range(4)] * 2, True)
+    yield "edge-list-integers", encode_labels(6, 1, [(f, v) for v in range(60) for f in (SMALL, NEGATIVE, FAR)], True)
+    yield "colliding-run", encode_labels(4, 3, [(COLLIDING, v) for v in range(1, 301)] * 2)
+    yield "colliding-text", encode_labels(8, 5, [(COLLIDING | 4 * (v % 3), v) for v in range(200, 0, -1)])
+    mixed = [(rng.randrange(4), rng.randrange(400)) for _ in range(600)]
+    yield "mixed-repeats", encode_labels(5, 16, mixed, True)
+
+
+def write(folder, named):
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir()
+    for name, data in named:
+        (folder / name).write_bytes(data)
+
+
 def main():
-    corpus = pathlib.Path(__file__).with_name("corpus")
-    shutil.rmtree(corpus, ignore_errors=True)
-    corpus.mkdir()
-    for name, data in seeds():
-        (corpus / name).write_bytes(data)
+    here = pathlib.Path(__file__).parent
+    write(here / "corpus", seeds())
+    write(here / "numbering-corpus", numbering_seeds())
 
 
 if __name__ == "__main__":

@@ -13,8 +13,8 @@ from pathlib import Path
 import pytest
 
 import core_or_reference
-from zyrt import command as command_module
-from zyrt.progress import Progress
+from zyrt._impl import command as command_module
+from zyrt._impl.progress import Progress
 
 # Two triangles joined by one edge, with text labels and a weight column.
 TRIANGLES = "source,target,weight\nann,bob,1\nbob,cy,2\ncy,ann,1\ndee,eve,1\neve,fay,1\nfay,dee,1\ncy,dee,0.5\n"
@@ -251,7 +251,7 @@ def test_plot_draws_the_graph_or_the_size_distribution(tmp_path):
 
 
 def test_plot_without_matplotlib_says_what_to_install(tmp_path):
-    code = "import sys; sys.modules['matplotlib'] = None\nfrom zyrt.cli import main; sys.exit(main(sys.argv[1:]))"
+    code = "import sys; sys.modules['matplotlib'] = None\nfrom zyrt._impl.cli import main; sys.exit(main(sys.argv[1:]))"
     result = subprocess.run(
         [sys.executable, "-c", code, "--plot", "karate.png"],
         stdin=subprocess.DEVNULL,

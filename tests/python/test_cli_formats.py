@@ -85,32 +85,34 @@ def test_what_was_misread_is_read_as_it_is(tmp_path, case):
 
 
 @pytest.mark.parametrize(
-    ("arguments", "data", "message"),
+    ("arguments", "data", "status", "message"),
     [
         (
             ["-o", "rows.parquet"],
             TRIANGLES,
+            2,
             "cannot write 'rows.parquet': rows are written as TSV (.tsv, .txt), "
             "CSV (.csv) or JSON (.json), not .parquet; say -f tsv, -f csv or -f json",
         ),
-        (["-o", "rows.tsv.gz"], TRIANGLES, "cannot write 'rows.tsv.gz': rows are written as"),
-        ([], "1 2\n3 4\0\n", "'input' is not text: line 2 holds a NUL byte"),
+        (["-o", "rows.tsv.gz"], TRIANGLES, 2, "cannot write 'rows.tsv.gz': rows are written as"),
+        ([], "1 2\n3 4\0\n", 1, "'input' is not text: line 2 holds a NUL byte"),
         (
             [],
             'a,b\n"tab\there",c\n',
+            1,
             "'input': the node label 'tab\\there' holds a tab or a line end, which a TSV "
             "row cannot hold: write the rows as CSV or JSON (-f csv, -f json)",
         ),
-        (["--threads", "0"], TRIANGLES, "argument --threads: expected 1 or more threads, not 0"),
-        (["--input-format", "xml"], TRIANGLES, "argument --input-format: invalid choice: 'xml'"),
-        (["--sort", "size"], TRIANGLES, "argument --sort: invalid choice: 'size'"),
+        (["--threads", "0"], TRIANGLES, 2, "argument --threads: expected 1 or more threads, not 0"),
+        (["--input-format", "xml"], TRIANGLES, 2, "argument --input-format: invalid choice: 'xml'"),
+        (["--sort", "size"], TRIANGLES, 2, "argument --sort: invalid choice: 'size'"),
     ],
 )
-def test_refused_before_the_work_in_one_line(tmp_path, arguments, data, message):
+def test_refused_before_the_work_in_one_line(tmp_path, arguments, data, status, message):
     (tmp_path / "input").write_text(data)
     (tmp_path / "rows.tsv.gz").write_text("previous")
     result = run_zyrt("input", *arguments, "--plot", "plot.png", cwd=tmp_path)
-    assert result.returncode in (1, 2) and result.stdout == b""
+    assert result.returncode == status and result.stdout == b""
     assert len(result.stderr.decode().splitlines()) == 1
     assert result.stderr.decode().startswith(f"zyrt: error: {message}")
     assert sorted(path.name for path in tmp_path.iterdir()) == ["input", "rows.tsv.gz"]

@@ -21,7 +21,7 @@ from pathlib import Path
 
 import pytest
 
-from zyrt.progress import Progress
+from zyrt._impl.progress import Progress
 
 TRIANGLES = "ann bob\nbob cy\ncy ann\ndee eve\neve fay\nfay dee\ncy dee\n"
 TRIANGLES_ROWS = "fay\t1\neve\t1\ndee\t1\ncy\t0\nbob\t0\nann\t0\n"
@@ -231,9 +231,9 @@ def run_unprivileged(arguments, cwd):
     its privileges, then runs the command."""
     script = (
         "import os, sys\n"
-        "import matplotlib.backend_bases, zyrt.cli, zyrt.command, zyrt.plot\n"
+        "import matplotlib.backend_bases, zyrt._impl.cli, zyrt._impl.command, zyrt._impl.plot\n"
         f"os.setgroups([]); os.setgid({UNPRIVILEGED}); os.setuid({UNPRIVILEGED})\n"
-        "sys.exit(zyrt.cli.main(sys.argv[1:]))\n"
+        "sys.exit(zyrt._impl.cli.main(sys.argv[1:]))\n"
     )
     return subprocess.run(
         [sys.executable, "-c", script, *arguments], cwd=cwd, capture_output=True, timeout=120, check=False
@@ -354,23 +354,14 @@ def test_non_blocking_standard_input_is_read_to_its_end(tmp_path):
 
 # --- Signals during the write leave nothing behind --------------------------------
 
-# Forces the named partial files used where the file system has no unnamed ones.
-NAMED_PARTIAL_FILES = (
-    "-c",
-    "import sys, zyrt.output_files as output\n"
-    "output._unnamed_file = lambda directory: None\n"
-    "from zyrt.cli import main\n"
-    "sys.exit(main(sys.argv[1:]))\n",
-)
-
 
 def start_writing(folder, input_path, named):
+    """named forces the named partial files used where the file system has
+    no unnamed ones."""
     (folder / "rows.tsv").write_text("previous\n")
-    arguments = [str(input_path), "-q", "-o", "rows.tsv", "-f", "json"]
-    command = (
-        [sys.executable, *NAMED_PARTIAL_FILES, *arguments] if named else [sys.executable, "-m", "zyrt", *arguments]
-    )
-    process = subprocess.Popen(command, cwd=folder, stderr=subprocess.PIPE)
+    command = [sys.executable, "-m", "zyrt", str(input_path), "-q", "-o", "rows.tsv", "-f", "json"]
+    env = {**os.environ, "ZYRT_PORTABLE_FALLBACKS": "tmpfile" if named else ""}
+    process = subprocess.Popen(command, cwd=folder, env=env, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
         assert process.poll() is None, "the command finished before it was caught writing"
@@ -517,7 +508,7 @@ def test_the_package_loads_numpy_only_when_its_names_are_used():
     script = (
         "import sys, zyrt\n"
         "assert 'numpy' not in sys.modules\n"
-        "from zyrt.karate_club import NAME\n"
+        "from zyrt._impl.karate_club import NAME\n"
         "assert len(zyrt.karate_club().edges) == 78 and zyrt.KarateClub.__name__ == 'KarateClub'\n"
         "assert zyrt.detect([('a', 'b')]).membership == {'b': 0, 'a': 0}\n"
         "from zyrt import Partition, __version__\n"

@@ -12,6 +12,7 @@ import networkit as nk
 import networkx as nx
 import numpy as np
 import pandas as pd
+import polars as pl
 import pyarrow as pa
 import pytest
 import scipy.sparse
@@ -196,6 +197,68 @@ def test_tables_take_named_columns_and_number_both_columns_together():
     check(
         zyrt.detect(pd.DataFrame(mixed, columns=["source", "target"]).astype({"source": object})),
         *first_appearance_ids(mixed),
+    )
+
+
+class _ArrowStream:
+    """A table known only by Arrow's C stream interface, as other libraries
+    (DuckDB, ...) hand theirs over."""
+
+    def __init__(self, table):
+        self._table = table
+
+    def __arrow_c_stream__(self, requested_schema=None):
+        return self._table.__arrow_c_stream__(requested_schema)
+
+
+class _InterchangeOnly:
+    """A table known only by the dataframe interchange protocol."""
+
+    def __init__(self, table):
+        self._table = table
+
+    def __dataframe__(self, nan_as_null=False, allow_copy=True):
+        return self._table.__dataframe__(nan_as_null, allow_copy)
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        pytest.param(lambda frame: pl.from_pandas(frame), id="polars"),
+        pytest.param(
+            lambda frame: pl.from_pandas(frame).with_columns(pl.col(pl.String).cast(pl.Categorical)),
+            id="polars categorical",
+        ),
+        pytest.param(lambda frame: _ArrowStream(pa.Table.from_pandas(frame)), id="Arrow C stream"),
+        pytest.param(lambda frame: _InterchangeOnly(pa.Table.from_pandas(frame)), id="interchange protocol"),
+    ],
+)
+def test_other_tables_through_their_shared_interfaces(make, no_warnings):
+    for edges in (EDGES, INTEGER_EDGES):
+        frame = pd.DataFrame({"from": [u for u, _ in edges], "to": [v for _, v in edges]})
+        check(zyrt.detect(make(frame), source="from", target="to"), *first_appearance_ids(edges))
+
+
+def test_other_tables_that_cannot_be_read_say_why():
+    frame = pl.DataFrame({"source": ["a", None], "target": ["b", "c"]})
+    with pytest.raises(ValueError, match="column 'source' has 1 missing values"):
+        zyrt.detect(frame)
+    with pytest.raises(TypeError, match=r"a polars LazyFrame is a query, not a table: pass lazy_frame.collect\(\)"):
+        zyrt.detect(frame.lazy())
+    with pytest.raises(TypeError, match=r"cannot read the polars\.Series as a table of edges through Arrow's C stream"):
+        zyrt.detect(pl.Series([1, 2]))
+    code = (
+        "import sys, polars\n"
+        "sys.modules['pyarrow'] = None\n"
+        "import zyrt\n"
+        "try:\n"
+        "    zyrt.detect(polars.DataFrame({'source': [1], 'target': [2]}))\n"
+        "except ImportError as error:\n"
+        "    print(error)\n"
+    )
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, check=True, text=True)
+    assert result.stdout == (
+        "reading a polars.DataFrame as a table of edges needs pyarrow: pip install 'zyrt[pyarrow]'\n"
     )
 
 
@@ -471,3 +534,12 @@ def test_optional_libraries_are_imported_only_when_used():
     assert "pandas" in after and not {"networkx", "igraph", "networkit", "scipy", "matplotlib"} & set(
         ast.literal_eval(after)
     )
+
+
+@pytest.mark.parametrize("unit", ["s", "us", "ns"])
+def test_times_stay_times_at_every_resolution(unit):
+    """Nanoseconds do not fit Python's datetime, whose tolist() gives integers."""
+    days = np.array([["2024-01-01", "2024-01-02"], ["2024-01-02", "2024-01-03"]], dtype=f"datetime64[{unit}]")
+    nodes = zyrt.detect(days).nodes
+    assert not any(isinstance(node, int) for node in nodes)
+    assert [np.datetime64(node, unit) for node in nodes] == list(np.unique(days))

@@ -16,9 +16,9 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 from zyrt import _native
-from zyrt.edge_list import first_label_unfit_for_tsv, parse_edge_list
-from zyrt.errors import InputError
-from zyrt.reading import read_edge_list
+from zyrt._impl.edge_list import first_label_unfit_for_tsv, parse_edge_list
+from zyrt._impl.errors import InputError
+from zyrt._impl.reading import read_edge_list
 
 
 def labelled_edges(data, **options):

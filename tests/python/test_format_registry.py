@@ -5,6 +5,7 @@ found by its extensions, read when named, and its unused values reported in
 its own words."""
 
 import contextlib
+import gzip
 import io
 import json
 import re
@@ -15,10 +16,11 @@ import pyarrow.parquet as pq
 import pytest
 
 from zyrt import _native
-from zyrt.cli import main
-from zyrt.formats import INPUT_FORMATS, format_by_name
-from zyrt.output import DEFAULT, ROW_FORMATS, format_for
-from zyrt.reading import read_edge_list
+from zyrt._impl.cli import main
+from zyrt._impl.errors import InputError
+from zyrt._impl.formats import INPUT_FORMATS, format_by_name
+from zyrt._impl.output import DEFAULT, ROW_FORMATS, format_for
+from zyrt._impl.reading import read_edge_list
 
 
 def npy_bytes():
@@ -38,6 +40,7 @@ TRIANGLES = {
     "edgelist": lambda: b"a b 1.5\nb c 2\nc a 3\n",
     "matrixmarket": lambda: b"%%MatrixMarket matrix coordinate real symmetric\n3 3 3\n2 1 0.5\n3 2 1\n3 1 2\n",
     "metis": lambda: b"3 3 001\n2 5 3 6\n1 5 3 7\n1 6 2 7\n",
+    "adjlist": lambda: b"a b c\nb c\nc\n",  # every field a node: nothing unused
     "pajek": lambda: b'*Vertices 3\n1 "a"\n2 "b"\n3 "c"\n*Edges\n1 2 1.5\n2 3 2\n3 1 3\n',
     "gml": lambda: (
         b'graph [\n  node [ id 0 label "a" ]\n  node [ id 1 label "b" ]\n  node [ id 2 label "c" ]\n'
@@ -79,18 +82,28 @@ def test_every_input_format_goes_by_its_record(tmp_path, record):
 
     path = tmp_path / "graph.dat"  # a name that says nothing: the content tells
     path.write_bytes(TRIANGLES[record.key]())
+    if record.looks_like is not None:  # what the content cannot tell for certain is refused until named
+        with pytest.raises(InputError, match=f"looks like an? {record.name}: name its format, {record.key} "):
+            read_edge_list(path)
+        path = path.rename(tmp_path / f"graph{record.extensions[0]}")
     found = read_edge_list(path)
     asked = read_edge_list(path, format=record.key)
-    for edge_list in (found, asked):
+    # Decompressed into a buffer, which is checked as text as it arrives
+    # unless the record says the format is binary.
+    packed = tmp_path / f"packed{record.extensions[0] if record.looks_like else '.dat'}"
+    packed.write_bytes(gzip.compress(TRIANGLES[record.key]()))
+    unpacked = read_edge_list(packed)
+    assert record.binary == (b"\0" in TRIANGLES[record.key]())
+    for edge_list in (found, asked, unpacked):
         assert (edge_list.input_format, edge_list.format) == (record.key, record.name)
-        assert (edge_list.node_count, len(edge_list.edges), edge_list.has_extra_columns) == (3, 3, True)
+        assert (edge_list.node_count, len(edge_list.edges), edge_list.has_extra_columns) == (3, 3, bool(record.unused))
 
     stats = tmp_path / "stats.json"
     code = main([str(path), "-o", str(tmp_path / "rows.tsv"), "--stats", str(stats), "--quiet"])
     assert code == 0
     statistics = json.loads(stats.read_text())
     assert statistics["format"] == record.name
-    assert statistics["warnings"] == [f"{str(path)!r}: ignoring {record.unused}"]
+    assert statistics["warnings"] == ([f"{str(path)!r}: ignoring {record.unused}"] if record.unused else [])
 
 
 @pytest.mark.parametrize("record", ROW_FORMATS, ids=lambda record: record.key)

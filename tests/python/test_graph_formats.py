@@ -16,11 +16,11 @@ import pyarrow.parquet as pq
 import pytest
 
 import zyrt
-from zyrt.edge_list import parse_edge_list, parse_metis
-from zyrt.errors import InputError
-from zyrt.networkx_formats import parse_gml, parse_graphml
-from zyrt.pajek import parse_pajek
-from zyrt.reading import read_edge_list, read_matrix_market, read_metis
+from zyrt._impl.edge_list import parse_edge_list, parse_metis
+from zyrt._impl.errors import InputError
+from zyrt._impl.networkx_formats import parse_gml, parse_graphml
+from zyrt._impl.pajek import parse_pajek
+from zyrt._impl.reading import read_edge_list, read_matrix_market, read_metis
 
 # Zachary-sized shapes are too long to inline; these keep what matters: a
 # banner, comment blocks, a size line, values, and an isolated node.
@@ -260,8 +260,8 @@ PAJEK_REFUSALS = [
     (b"*Vertices 3\n*Edges\n1 2\n\n% c\n2 x\n", "g, line 6: expected two vertex numbers from 1 to 3: '2 x'"),
     (
         b"% c\n*Vertices 3\n*Edges\n1 2\n3\n",
-        "g, line 5: expected two node labels: '3'",
-    ),  # the native reader's line, renumbered
+        "g, line 5: expected two vertex numbers from 1 to 3: '3'",
+    ),  # refused by the native reader, then named line by line
     (b"*Vertices 3\n*Edgeslist\n1 2 7\n", "g, line 3: expected vertex numbers from 1 to 3: '1 2 7'"),
     (b'*Vertices 3\n0 "a"\n', "g, line 2: expected a vertex number from 1 to 3: '0 \"a\"'"),
     (b"*Vertices 2\n*Matrix\n0 1\n1 0\n", "g, line 2: a matrix is not read: write the network with *Edges or *Arcs"),
@@ -314,7 +314,8 @@ def test_a_missing_extra_is_named_in_one_line(tmp_path, module, path, message):
         [
             sys.executable,
             "-c",
-            f"import sys; sys.modules[{module!r}] = None\nfrom zyrt.cli import main; sys.exit(main(sys.argv[1:]))",
+            f"import sys; sys.modules[{module!r}] = None\n"
+            "from zyrt._impl.cli import main; sys.exit(main(sys.argv[1:]))",
             str(path),
         ],
         capture_output=True,

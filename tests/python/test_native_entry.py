@@ -5,6 +5,7 @@ the one way, a wrong dtype is a TypeError, and a reader's failure arrives as
 data."""
 
 import io
+import mmap
 
 import numpy as np
 import pytest
@@ -15,7 +16,7 @@ from zyrt import _native
 EDGES = np.array([[0, 1], [1, 2], [2, 0]], dtype=np.int32)
 
 # Every member of every class that holds native state, called as a user would.
-MEMBERS = {
+NATIVE_MEMBERS = {
     _native.Model: {
         "detect": lambda model: model.detect(1),
         "node_count": lambda model: model.node_count,
@@ -28,20 +29,23 @@ MEMBERS = {
         "tolist": lambda labels: labels.tolist(),
         "first_unfit_for_tsv": lambda labels: labels.first_unfit_for_tsv(),
     },
+    _native.MappedInput: {
+        "changed": lambda guard: guard.changed,
+        "close": lambda guard: guard.close(),
+    },
 }
 # How to build each, and a second, different set of arguments.
 BUILT = {
     _native.Model: ((3, EDGES), (5, EDGES[:1])),
     _native.TextLabels: ((["a", "b"],), (["c"],)),
+    _native.MappedInput: ((mmap.mmap(-1, mmap.PAGESIZE),), (mmap.mmap(-1, 2 * mmap.PAGESIZE),)),
 }
-# _zyrt_core's class, under the one version it is built for.
-CORE_CLASSES = set()
-if HAS_CORE:
+MEMBERS = dict(NATIVE_MEMBERS)
+if HAS_CORE:  # _zyrt_core is built for CPython 3.13 alone
     from _zyrt_core import ZYRT_Core
 
     MEMBERS[ZYRT_Core] = {"fit_predict": lambda core: core.fit_predict()}
     BUILT[ZYRT_Core] = ((3, EDGES.tolist()), (5, [(0, 1)]))
-    CORE_CLASSES.add(ZYRT_Core)
 
 
 def members(cls):
@@ -50,7 +54,7 @@ def members(cls):
 
 def test_every_class_and_member_is_listed_here():
     classes = {value for value in vars(_native).values() if isinstance(value, type)} - {_native.ReadError}
-    assert classes == set(MEMBERS) - CORE_CLASSES
+    assert classes == set(NATIVE_MEMBERS)
     for cls, calls in MEMBERS.items():
         assert set(calls) == members(cls), cls
 
@@ -91,7 +95,7 @@ def test_every_threads_parameter_is_listed_here():
     taking = {name for name, value in vars(_native).items() if callable(value) and "threads:" in (value.__doc__ or "")}
     taking |= {
         f"{cls.__name__}.{name}" if name != "__init__" else cls.__name__
-        for cls in (_native.Model, _native.TextLabels)
+        for cls in NATIVE_MEMBERS
         for name, member in vars(cls).items()
         if "threads:" in (getattr(member, "__doc__", None) or "")
     }
@@ -141,6 +145,30 @@ def test_a_wrong_dtype_is_a_type_error_in_every_binding(call):
         (
             lambda: _native.first_appearance_ids(np.arange(4), max_nodes=3),
             ("too_large", None, "4 distinct nodes is more than the detector's limit of 3", False, None, (0, 0)),
+        ),
+        (
+            lambda: _native.check_declared_nodes(2**31 - 1, 20, 2, "rows"),
+            (
+                "too_large",
+                2,
+                "declares 2147483647 rows, more than a file of 20 bytes can justify "
+                "(1048576, or one a byte of a larger file)",
+                True,
+                None,
+                (0, 0),
+            ),
+        ),
+        (
+            lambda: _native.check_text(b"1 2\n\x00"),
+            (
+                "not_text",
+                None,
+                "is not text: line 2 holds a NUL byte "
+                "(as UTF-16 text without a byte order mark does: save it as UTF-8)",
+                True,
+                None,
+                (0, 0),
+            ),
         ),
     ],
 )

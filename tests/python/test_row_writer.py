@@ -14,7 +14,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from zyrt import _native
-from zyrt.edge_list import parse_edge_list
+from zyrt._impl.edge_list import parse_edge_list
 
 
 def written(format, order, community, labels):

@@ -12,11 +12,24 @@ import pytest
 from core_or_reference import HAS_CORE, import_core, needs_core
 
 HERE = Path(__file__).parent
+# The project's own settings for mypy, so that the package is checked as installed
+# here the way `make lint` checks its sources.
+MYPY_CONFIG = HERE.parents[1] / "pyproject.toml"
 
 
 def run_mypy(*arguments, cwd):
     return subprocess.run(
-        [sys.executable, "-m", "mypy", "--strict", "--cache-dir", cwd / ".mypy_cache", *arguments],
+        [
+            sys.executable,
+            "-m",
+            "mypy",
+            "--config-file",
+            MYPY_CONFIG,
+            "--strict",
+            "--cache-dir",
+            cwd / ".mypy_cache",
+            *arguments,
+        ],
         capture_output=True,
         text=True,
         cwd=cwd,
@@ -36,7 +49,16 @@ def test_stubs_are_installed_where_type_checkers_look(tmp_path):
     else:  # the allowlist names _zyrt_core's class as well
         modules = ["zyrt", "--ignore-unused-allowlist"]
     result = subprocess.run(
-        [sys.executable, "-m", "mypy.stubtest", *modules, "--allowlist", HERE / "stubtest_allowlist.txt"],
+        [
+            sys.executable,
+            "-m",
+            "mypy.stubtest",
+            *modules,
+            "--mypy-config-file",
+            MYPY_CONFIG,
+            "--allowlist",
+            HERE / "stubtest_allowlist.txt",
+        ],
         capture_output=True,
         text=True,
         cwd=tmp_path,
@@ -94,6 +116,8 @@ def test_package_and_its_use_type_check_strictly(tmp_path):
         "table = zyrt.detect([(1, 2, 0.5)], source=None)\n"
         "import warnings\n"
         "warnings.simplefilter('ignore', zyrt.WeightsIgnoredWarning)\n"
+        "class Drawing: ...\n"
+        "reveal_type(partition.to_networkx(Drawing()))\n"
     )
     package = run_mypy("-p", "zyrt", cwd=tmp_path)
     assert package.returncode == 0, package.stdout
@@ -104,6 +128,7 @@ def test_package_and_its_use_type_check_strictly(tmp_path):
     assert 'sample.py:8: note: Revealed type is "numpy.ndarray[' in revealed
     assert 'sample.py:9: note: Revealed type is "set[str]"' in revealed
     assert 'sample.py:11: note: Revealed type is "set[str]"' in revealed
+    assert 'sample.py:17: note: Revealed type is "sample.Drawing"' in revealed  # the graph it was given
 
     wrong = tmp_path / "wrong.py"
     wrong.write_text("import zyrt\nzyrt.compare({1: 2}, {1: 2}, method='rand')\n")

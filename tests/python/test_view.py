@@ -15,9 +15,9 @@ from PIL import Image
 
 import browser
 import zyrt
-from zyrt import view
-from zyrt.drawing import PALETTE
-from zyrt.karate_club import karate_club_edge_list
+from zyrt._impl import view
+from zyrt._impl.drawing import PALETTE
+from zyrt._impl.karate_club import karate_club_edge_list
 
 # Rings of five nodes, more of them than the view draws node by node.
 RING_COUNT = view.VIEW_NODE_LIMIT // 5 + 100
@@ -26,7 +26,7 @@ RINGS = "".join(f"{r * 5 + i} {r * 5 + (i + 1) % 5}\n" for r in range(RING_COUNT
 
 def zyrt_command(*arguments, cwd, prelude=""):
     """Runs the command; prelude runs first (to hide a library, say)."""
-    code = f"import sys\n{prelude}\nfrom zyrt.cli import main; sys.exit(main(sys.argv[1:]))"
+    code = f"import sys\n{prelude}\nfrom zyrt._impl.cli import main; sys.exit(main(sys.argv[1:]))"
     return subprocess.run(
         [sys.executable, "-c", code, *map(str, arguments)],
         stdin=subprocess.DEVNULL,
@@ -253,3 +253,32 @@ def test_partition_plot_matches_the_graph_order_and_shows_labels_as_text(chromiu
     assert state["selected"] == [i for i, node in enumerate(graph) if partition.membership[node] == community]
     assert state["status"].startswith(f'"{trap}" is in community {community}')
     assert state["title"].startswith("6 nodes in 2 communities")
+
+
+def test_relabelled_numbers_are_the_numbers_shown(chromium, tmp_path):
+    """After relabelling, the view shows the numbers the rows hold, node by
+    node and on the map."""
+    club = zyrt.karate_club()
+    cut = [edge for edge in club.edges if edge != (1, 5)]
+    relabelled = zyrt.detect(cut).relabel_like(zyrt.detect(club.edges))
+    relabelled.plot(tmp_path / "cut.html", cut)
+    open_page(chromium, tmp_path / "cut.html")
+    state = search(chromium, "5")
+    assert relabelled.membership[5] == 2 and sorted(set(relabelled.labels.tolist())) == [0, 2, 3, 4, 5]
+    assert state["selected"] == [i for i, node in enumerate(relabelled.nodes) if relabelled.membership[node] == 2]
+    assert state["status"] == '"5" is in community 2 (5 members)'
+
+    (tmp_path / "rings.txt").write_text(RINGS)
+    assert zyrt_command("rings.txt", "-q", "-o", "before.tsv", cwd=tmp_path).returncode == 0
+    shifted = [line.split("\t") for line in (tmp_path / "before.tsv").read_text().splitlines()]
+    (tmp_path / "earlier.tsv").write_text("".join(f"{node}\t{int(c) + 100}\n" for node, c in shifted))
+    result = zyrt_command(
+        "rings.txt", "-q", "-o", "after.tsv", "--relabel-like", "earlier.tsv", "--plot", "rings.html", cwd=tmp_path
+    )
+    assert result.returncode == 0, result.stderr
+    community_of = dict(line.split("\t") for line in (tmp_path / "after.tsv").read_text().splitlines())
+    assert community_of == {node: str(int(c) + 100) for node, c in shifted}
+    open_page(chromium, tmp_path / "rings.html")
+    state = search(chromium, "77")
+    assert state["status"] == f'"77" is in community {community_of["77"]} (5 members)'
+    assert len(state["selected"]) == 1

@@ -21,4 +21,7 @@ void bind_labels(pybind11::module_& module);
 // Metrics: modularity's counts per community.
 void bind_metrics(pybind11::module_& module);
 
+// Memory: whether work fits in the memory the process can still have.
+void bind_memory(pybind11::module_& module);
+
 }  // namespace zyrt::binding

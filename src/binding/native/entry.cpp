@@ -6,6 +6,7 @@
 #include <exception>
 #include <system_error>
 
+#include "memory_budget.hpp"
 #include "read_error.hpp"
 
 namespace py = pybind11;
@@ -41,6 +42,19 @@ void raise_read_error(py::handle type, const io::ReadError& error) {
     PyErr_SetObject(type.ptr(), exception.ptr());
 }
 
+// zyrt._impl.errors.NotEnoughMemory, a MemoryError that says what was needed and
+// what there was; a plain MemoryError should the package's errors not load
+// (for want of memory, say).
+void raise_not_enough_memory(const NotEnoughMemory& refusal) {
+    PyObject* type = PyExc_MemoryError;
+    try {
+        type = py::module_::import("zyrt._impl.errors").attr("NotEnoughMemory").ptr();
+    } catch (const py::error_already_set&) {
+        // the plain MemoryError, then
+    }
+    PyErr_SetString(type, refusal.what());
+}
+
 // The OSError of the failure's errno (BrokenPipeError for EPIPE, and so on).
 void raise_os_error(const std::system_error& error) {
     errno = error.code().value();
@@ -56,6 +70,8 @@ void translate_errors(py::module_& module) {
             if (failure) std::rethrow_exception(failure);
         } catch (const io::ReadError& error) {
             raise_read_error(read_error, error);
+        } catch (const NotEnoughMemory& refusal) {
+            raise_not_enough_memory(refusal);
         } catch (const std::system_error& error) {
             raise_os_error(error);
         }

@@ -10,10 +10,12 @@
 //   wrong shape (checked by the caller) a ValueError.
 // - Its failures are left to the one translator that translate_errors sets
 //   up: io::ReadError becomes ReadError, whose fields say what went wrong
-//   (Python words the message); std::system_error becomes the OSError of its
-//   errno. pybind11 translates the standard exceptions: invalid_argument and
-//   length_error become ValueError, out_of_range IndexError, bad_alloc
-//   MemoryError.
+//   (Python words the message); NotEnoughMemory (memory_budget.hpp) becomes
+//   zyrt._impl.errors.NotEnoughMemory, a MemoryError that says what was needed and
+//   what there was (in this module only: _zyrt_core raises MemoryError);
+//   std::system_error becomes the OSError of its errno. pybind11 translates
+//   the standard exceptions: invalid_argument and length_error become
+//   ValueError, out_of_range IndexError, bad_alloc MemoryError.
 // - A method of a class that holds native state takes its self as Built<T>
 //   (built_instance.hpp).
 

@@ -14,4 +14,5 @@ PYBIND11_MODULE(_native, module) {
     zyrt::binding::bind_rows(module);
     zyrt::binding::bind_labels(module);
     zyrt::binding::bind_metrics(module);
+    zyrt::binding::bind_memory(module);
 }

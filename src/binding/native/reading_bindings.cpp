@@ -7,18 +7,23 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "bindings.hpp"
+#include "built_instance.hpp"
 #include "edge_list_reader.hpp"
 #include "entry.hpp"
+#include "mapped_input_guard.hpp"
 #include "matrix_market_reader.hpp"
 #include "metis_reader.hpp"
 #include "python_support.hpp"
 #include "read_graph.hpp"
+#include "text_checks.hpp"
 
 namespace py = pybind11;
 
@@ -43,6 +48,27 @@ public:
 
 private:
     Py_buffer view_{};
+};
+
+// A guard over a mapped file's memory while it is read (see
+// mapped_input_guard.hpp), for the with-statement of the code that reads it.
+class MappedInput {
+public:
+    explicit MappedInput(const py::object& mapped) {
+        const HeldBytes held(mapped);  // only for its address: the guard keeps no hold on it
+        const std::string_view bytes = held.bytes();
+        guard_ = std::make_unique<io::MappedInputGuard>(bytes.data(), bytes.size());
+    }
+    bool changed() const { return changed_ || (guard_ && guard_->changed()); }
+    // Ends the guard, before the mapping is closed; changed stays as it was.
+    void close() {
+        changed_ = changed();
+        guard_.reset();
+    }
+
+private:
+    std::unique_ptr<io::MappedInputGuard> guard_;
+    bool changed_ = false;
 };
 
 py::object span_or_none(const std::optional<io::Span>& span) {
@@ -88,6 +114,21 @@ py::dict read_bytes(const py::object& source, Read read) {
 }  // namespace
 
 void bind_reading(py::module_& module) {
+    py::class_<MappedInput>(module, "MappedInput",
+                            "A guard over a mapped file while it is read: a read past the end of a file truncated "
+                            "meanwhile finds zeros instead of ending the process, and changed says so.")
+        .def(
+            "__init__",
+            [](py::detail::value_and_holder& slot, const py::object& mapped) {
+                if (slot.holder_constructed()) return;  // built once, never again
+                hand_over(slot, std::make_unique<MappedInput>(mapped));
+            },
+            py::detail::is_new_style_constructor(), entry(), py::arg("mapped"))
+        .def_property_readonly("changed", [](Built<MappedInput> self) { return self->changed(); })
+        .def(
+            "close", [](Built<MappedInput> self) { self->close(); },
+            "Ends the guard; call it before the mapping is closed.");
+
     module.def(
         "read_edge_list",
         [](const py::object& data, const py::object& header, Threads threads, std::size_t min_block_bytes,
@@ -118,6 +159,19 @@ void bind_reading(py::module_& module) {
         },
         entry(), py::arg("data"), py::kw_only(), py::arg("max_nodes") = io::ReadLimits{}.max_nodes,
         py::arg("max_edges") = io::ReadLimits{}.max_edges);
+    module.def(
+        "check_text",
+        [](const py::object& data) {
+            const HeldBytes held(data);
+            py::gil_scoped_release unlocked;
+            io::check_text(held.bytes(), 1);
+        },
+        entry(), py::arg("data"),
+        "Raises ReadError for data that is not UTF-8 text: a UTF-16 or UTF-32 byte order mark, or a NUL byte.");
+    module.def("check_declared_nodes", &io::check_declared_nodes, entry(), py::arg("nodes"), py::arg("input_bytes"),
+               py::arg("line"), py::arg("nodes_word"),
+               "Raises ReadError when line `line` of an input of input_bytes bytes declares more nodes than it can "
+               "justify.");
 }
 
 }  // namespace zyrt::binding
