@@ -19,14 +19,14 @@
 //
 // SimilarityRows holds one double per entry, aligned with the lists it was
 // made for, and reads it by position or by neighbour id (a search of the
-// sorted list). Similarities are positive; an entry with several copies
-// keeps its similarity negated, so that a walk over the similarities alone
-// tells which entries' copies it must read (every other entry has one).
-// Read through SimilarityRow, a similarity comes without that sign; readers
-// of values() take its magnitude. DegreeView reads each node's degree. Both
-// refer to their AdjacencyLists, which must outlive them and stay in place.
+// sorted list). DegreeView reads each node's degree. Both refer to their
+// AdjacencyLists, which must outlive them and stay in place.
+//
+// Lists with copies serve construction, where every common-neighbour count
+// costs the distinct entries; a built model's lists have none (each copy is
+// an entry of its own again), so that detection reads just ids and
+// similarities.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -140,10 +140,6 @@ private:
 };
 
 // One node's similarities: by position in its list, or by neighbour id.
-// A stored similarity, which an entry with several copies keeps negated.
-inline double similarity_of(double stored) { return std::fabs(stored); }
-inline bool has_several_copies(double stored) { return stored < 0.0; }
-
 class SimilarityRow {
 public:
     SimilarityRow(NeighborList ids, const double* values) : ids_(ids), values_(values) {}
@@ -151,7 +147,7 @@ public:
     std::size_t size() const { return ids_.size(); }
     bool empty() const { return ids_.empty(); }
     // The similarity of the list's entry at this position.
-    double at(std::size_t position) const { return similarity_of(values_[position]); }
+    double at(std::size_t position) const { return values_[position]; }
     // The similarity towards neighbour v, or nothing when v is not in the list.
     std::optional<double> find(NodeId v) const {
         const std::size_t position = position_in_list(ids_, v);

@@ -36,7 +36,7 @@ public:
         walk_order_.reserve_keys(max_votes + 1);
     }
 
-    void add(Label label, double vote, CopyCount copies = 1) {
+    void add(Label label, double vote) {
         std::size_t at = home_of(label);
         while (slots_[at].label != label && slots_[at].label != kEmpty) at = (at + 1) & mask_;
         Slot& slot = slots_[at];
@@ -46,7 +46,7 @@ public:
             first_label_[voted_count_] = label;
             ++voted_count_;
         }
-        for (CopyCount copy = 0; copy < copies; ++copy) slot.total = vote + slot.total;
+        slot.total = vote + slot.total;
     }
 
     // The winning label, or -1 when nothing was voted; the tally is empty

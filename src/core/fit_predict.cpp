@@ -72,12 +72,11 @@ void link_to_best_neighbours(const ZYRT_Core& model, std::vector<NodeId>& parent
         // similarities stays: the smallest id.
         const double* const row = similarities + model.neighbors.first_entry(u);
         NodeId best = list[0];
-        double best_similarity = similarity_of(row[0]);
+        double best_similarity = row[0];
         for (std::size_t i = 1; i < list.size(); ++i) {
-            const double s = similarity_of(row[i]);
-            if (s > best_similarity) {
+            if (row[i] > best_similarity) {
                 best = list[i];
-                best_similarity = s;
+                best_similarity = row[i];
             }
         }
         if (best_similarity > model.similarity_threshold && precedes(model.strength, best, m)) parent[u] = best;

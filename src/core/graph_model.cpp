@@ -405,7 +405,7 @@ void read_similarities(const std::uint32_t* entry_of_edge, const double* similar
                        std::size_t end, double* out) {
     for (std::size_t i = begin; i < end; ++i) {
         if (i + kValueAhead < end) prefetch_object(similarities[entry_of_edge[i + kValueAhead]]);
-        out[i - begin] = similarity_of(similarities[entry_of_edge[i]]);
+        out[i - begin] = similarities[entry_of_edge[i]];
     }
 }
 
@@ -501,6 +501,38 @@ double threshold_of(const UnsetVector<std::uint32_t>& entry_of_edge, const Unset
     return share + mean;
 }
 
+// The lists as detection reads them: each copy of an entry an entry of its
+// own, with the entry's similarity. The copies served the similarity pass,
+// where every common-neighbour count costs the distinct entries; a turn of
+// propagation then reads just the ids and similarities of its list, as in a
+// graph without repeated pairs, with no copies to count.
+void spread_copies(AdjacencyLists& lists, UnsetVector<double>& similarities, Crew& crew, std::size_t block_size) {
+    if (!lists.has_copies()) return;
+    const std::size_t nodes = lists.size();
+    std::vector<std::uint64_t> offsets(nodes + 1, 0);
+    for (std::size_t u = 0; u < nodes; ++u) offsets[u + 1] = offsets[u] + lists.degree(u);
+    UnsetVector<NodeId> ids(offsets[nodes]);
+    UnsetVector<double> spread(offsets[nodes]);
+    const CopyCount* const copies = lists.copies().data();
+    Unpaced unpaced;
+    share_node_blocks(crew, NodeBlocks(offsets, block_size), unpaced, [&](std::size_t first, std::size_t end, unsigned) {
+        for (std::size_t u = first; u < end; ++u) {
+            std::uint64_t at = offsets[u];
+            for (std::uint64_t i = lists.first_entry(u); i < lists.end_entry(u); ++i) {
+                const NodeId id = lists.ids()[i];
+                const double similarity = similarities[i];
+                for (const std::uint64_t run_end = at + copies[i]; at < run_end; ++at) {
+                    ids[at] = id;
+                    spread[at] = similarity;
+                }
+            }
+        }
+        return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
+    });
+    lists = AdjacencyLists(std::move(offsets), std::move(ids));
+    similarities = std::move(spread);
+}
+
 }  // namespace
 
 template <typename Edges>
@@ -535,6 +567,8 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     fill_similarities(model.neighbors, model.similarities, model.strength, crew, pacer, block_size);
 
     model.similarity_threshold = threshold_of(adjacency.entry_of_edge, model.similarities, crew, pacer);
+    adjacency.entry_of_edge = UnsetVector<std::uint32_t>();
+    spread_copies(model.neighbors, model.similarities, crew, block_size);
     return model;
 }
 

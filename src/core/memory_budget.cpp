@@ -214,8 +214,7 @@ MemoryRoom room_within(const MemoryLimits& limits) {
 }
 
 std::uint64_t model_bytes_needed(std::uint64_t nodes, std::uint64_t edges) {
-    constexpr std::uint64_t kEdgeEndBytes = 8;  // the neighbour and the edge's index
-    return 2 * edges * kEdgeEndBytes + edges * sizeof(std::uint32_t) + 2 * 8 * (nodes + 1);
+    return 8 * (nodes + 1) + 2 * edges * (sizeof(std::int32_t) + sizeof(double)) + 8 * nodes;
 }
 
 void check_memory_for(const std::string& what, std::uint64_t bytes) {

@@ -62,12 +62,8 @@ MemoryLimits memory_limits_without_proc();
 std::optional<std::uint64_t> cgroup_limit_in(const std::string& folder, bool version_2, std::uint64_t swap);
 MemoryRoom room_within(const MemoryLimits& limits);
 
-// The bytes that building the graph model of this many nodes and edges holds
-// at once, whatever its repeated pairs: while each list's runs of ends
-// towards one neighbour become its entries, the sorted edge ends (two an
-// edge, 8 bytes each), each edge's entry (4 bytes) and the lists' offsets
-// before and after (8 bytes a node and one more, each). The entries
-// themselves, as many as the distinct pairs' ends, come on top.
+// The bytes of the graph model of this many nodes and edges: its offsets,
+// two list entries and two similarities an edge, and a strength a node.
 std::uint64_t model_bytes_needed(std::uint64_t nodes, std::uint64_t edges);
 
 // Throws NotEnoughMemory, saying "what needs at least X, but ...", when

@@ -160,7 +160,7 @@ std::size_t units_of(const AdjacencyLists& lists, std::size_t first, std::size_t
 }
 
 // Node u's strength: the sum of its row, left to right, each entry once per
-// copy. Then its entries with several copies are negated (adjacency.hpp).
+// copy.
 double finish_row(const AdjacencyLists& lists, double* similarities, std::size_t u) {
     double* const row = similarities + lists.first_entry(u);
     const std::size_t length = lists.length(u);
@@ -172,8 +172,6 @@ double finish_row(const AdjacencyLists& lists, double* similarities, std::size_t
     const CopyCount* const copies = lists.copies().data() + lists.first_entry(u);
     for (std::size_t i = 0; i < length; ++i)
         for (CopyCount copy = 0; copy < copies[i]; ++copy) sum = sum + row[i];
-    for (std::size_t i = 0; i < length; ++i)
-        if (copies[i] > 1) row[i] = -row[i];
     return sum;
 }
 

@@ -11,9 +11,8 @@
 
 namespace zyrt {
 
-// similarities holds one value per entry of lists, all of them written here
-// (negated where the entry has several copies, see adjacency.hpp); strength
-// one per node. Work is handed out in blocks of block_size units.
+// similarities holds one value per entry of lists, all of them written here;
+// strength one per node. Work is handed out in blocks of block_size units.
 void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similarities, std::vector<double>& strength,
                        Crew& crew, BuildPacer& pacer, std::size_t block_size);
 

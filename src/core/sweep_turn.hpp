@@ -4,9 +4,7 @@
 // and the sweeps that threads share level by level.
 //
 // A neighbour k votes for its current label with similarity * weight[k],
-// where weight[k] = log(strength[k] + e), once per copy of its entry (the
-// copies of one entry follow one another, as in a list that repeats the id);
-// the heaviest total wins, and among
+// where weight[k] = log(strength[k] + e); the heaviest total wins, and among
 // equal totals the label met first in the vote table's walk (the tally's
 // rule). A node's vote reads only its neighbours' labels: while none of them
 // has changed since the node was last decided, deciding it again would give
@@ -30,9 +28,6 @@ struct SweepInputs {
     const NodeId* ids;
     const double* similarities;
     const double* weights;
-    // Read only for the entries with several copies, whose similarities are
-    // stored negated (adjacency.hpp); nullptr when no entry has them.
-    const CopyCount* copies;
 };
 
 // Which nodes are pending, one byte each. Threads that decide different nodes
@@ -78,10 +73,7 @@ ZYRT_PREFETCH_INLINE void prefetch_turn_ahead(const SweepInputs& in, const Pendi
 
 // w's turn: when pending, its neighbours' vote decides its label, and a
 // change makes its neighbours pending. Returns whether the label changed;
-// adds the list entries read to `read`. A neighbour's vote is the product
-// of the stored similarity and its weight: a negative product marks an
-// entry with several copies, whose vote is that product negated (the
-// similarity's own, exactly), once per copy.
+// adds the list entries read to `read`.
 template <typename Tally>
 inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMarks& marks, Tally& tally,
                       std::uint64_t& read) {
@@ -90,32 +82,27 @@ inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMa
     const std::uint64_t begin = in.offsets[static_cast<std::size_t>(w)];
     const std::uint64_t end = in.offsets[static_cast<std::size_t>(w) + 1];
     read += end - begin;
-    if (end == begin) return false;
     NodeId winner = -1;
-    bool decided = false;
-    if (end - begin == 1) {  // the one neighbour's label, whatever its votes
-        winner = labels[in.ids[begin]];
-        decided = true;
-    } else if (end - begin == 2) {  // a path's or a ring's nodes: two single votes, without the tally
-        const NodeId j = in.ids[begin];
-        const NodeId k = in.ids[begin + 1];
-        const double p = in.similarities[begin] * in.weights[j];
-        const double q = in.similarities[begin + 1] * in.weights[k];
-        if (p > 0.0 && q > 0.0) {
+    switch (end - begin) {
+        case 0: return false;
+        case 1:  // the one neighbour's label, whatever its vote
+            winner = labels[in.ids[begin]];
+            break;
+        case 2: {  // a path's or a ring's nodes: decided without the tally
+            const NodeId j = in.ids[begin];
+            const NodeId k = in.ids[begin + 1];
+            const double p = in.similarities[begin] * in.weights[j];
+            const double q = in.similarities[begin + 1] * in.weights[k];
             winner = VoteTally::winner_of_two(labels[j], p, labels[k], q);
-            decided = true;
+            break;
         }
-    }
-    if (!decided) {
-        for (std::uint64_t i = begin; i < end; ++i) {
-            const NodeId k = in.ids[i];
-            const double p = in.similarities[i] * in.weights[k];
-            if (p > 0.0)
+        default:
+            for (std::uint64_t i = begin; i < end; ++i) {
+                const NodeId k = in.ids[i];
+                const double p = in.similarities[i] * in.weights[k];
                 tally.add(labels[k], p);
-            else
-                tally.add(labels[k], -p, in.copies[i]);
-        }
-        winner = tally.take_winner();
+            }
+            winner = tally.take_winner();
     }
     if (winner == -1 || winner == labels[w]) return false;
     labels[w] = winner;

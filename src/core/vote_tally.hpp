@@ -16,10 +16,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "adjacency.hpp"
 #include "int_hash_map.hpp"
 #include "small_table_walk.hpp"
 
@@ -75,18 +73,8 @@ public:
     void add(Label label, double vote) {
         double& total = totals_[label];
         first_voted_[voted_count_] = label;
-        voted_count_ += unvoted(total);
+        voted_count_ += total == 0.0;
         total = vote + total;
-    }
-
-    // The same vote `copies` (at least 1) times in a row.
-    void add(Label label, double vote, CopyCount copies) {
-        double& total = totals_[label];
-        first_voted_[voted_count_] = label;
-        voted_count_ += unvoted(total);
-        double sum = vote + total;
-        for (CopyCount copy = 1; copy < copies; ++copy) sum = vote + sum;
-        total = sum;
     }
 
     // The winning label, or -1 when nothing was voted; the tally is empty
@@ -111,14 +99,6 @@ public:
     }
 
 private:
-    // Whether a total is still 0.0, by its bits: totals are never negative,
-    // so only +0.0 occurs, and an integer test needs no care for NaN.
-    static bool unvoted(double total) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &total, sizeof bits);
-        return bits == 0;
-    }
-
     Label first_in_walk_order_with(double top_total) {
         const auto holds_top = [&](Label label) { return totals_[label] == top_total; };
         return first_in_walk_order(first_voted_.data(), voted_count_, holds_top, walk_order_);

@@ -108,8 +108,8 @@ public:
 
     const std::int32_t node_count;
     const std::int32_t edge_count;
-    const AdjacencyLists neighbors;  // neighbors[u]: u's distinct neighbours, ascending, with their copies
-    const DegreeView degree;         // degree[u]: u's edge ends, the sum of its entries' copies
+    const AdjacencyLists neighbors;  // neighbors[u]: u's neighbours, ascending, one entry per edge end (no copies)
+    const DegreeView degree;         // degree[u]: u's edge ends, the length of its list
     const SimilarityRows similarity;  // similarity[u]: by position in neighbors[u], or by id
     const std::vector<double> strength;
     const double similarity_threshold;

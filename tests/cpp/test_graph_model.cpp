@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -63,7 +62,8 @@ std::vector<std::int32_t> degrees_of(const ZYRT_Core& model) {
 std::vector<std::pair<NodeId, double>> similarity_entries(const ZYRT_Core& model, NodeId u) {
     std::vector<std::pair<NodeId, double>> entries;
     const auto list = model.neighbors[u];
-    for (std::size_t i = 0; i < list.size(); ++i) entries.emplace_back(list[i], model.similarity[u].at(i));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (i == 0 || list[i] != list[i - 1]) entries.emplace_back(list[i], model.similarity[u].at(i));
     return entries;
 }
 
@@ -95,20 +95,17 @@ void expect_invariants(const ZYRT_Core& model) {
     ASSERT_EQ(model.degree.size(), n);
     ASSERT_EQ(model.similarity.size(), n);
     ASSERT_EQ(model.strength.size(), n);
-    bool some_entry_repeats = false;
+    // Each copy is an entry of its own: the copies served construction alone.
+    EXPECT_FALSE(model.neighbors.has_copies());
     for (std::size_t u = 0; u < n; ++u) {
         const auto list = model.neighbors[u];
         const std::uint64_t first = model.neighbors.first_entry(u);
         EXPECT_EQ(model.degree[u], static_cast<std::int32_t>(expanded_list(model, static_cast<NodeId>(u)).size()));
-        EXPECT_TRUE(std::adjacent_find(list.begin(), list.end(), std::greater_equal<NodeId>()) == list.end())
-            << "the list of " << u << " does not strictly ascend";
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end())) << "the list of " << u << " does not ascend";
         ASSERT_EQ(model.similarity[u].size(), list.size());
         double sum = 0.0;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            EXPECT_GE(model.neighbors.copies_of(first + i), 1u);
-            some_entry_repeats |= model.neighbors.copies_of(first + i) > 1;
-            // The stored value is negated exactly where the entry has several copies.
-            EXPECT_EQ(model.similarity.values()[first + i] < 0.0, model.neighbors.copies_of(first + i) > 1);
+            EXPECT_EQ(model.neighbors.copies_of(first + i), 1u);
             EXPECT_TRUE(
                 same_bits(model.similarity[u].at(i), merge_walk_similarity(model, static_cast<NodeId>(u), list[i])))
                 << u << " -> " << list[i];
@@ -117,7 +114,7 @@ void expect_invariants(const ZYRT_Core& model) {
         }
         EXPECT_TRUE(same_bits(model.strength[u], sum)) << "strength of " << u;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            // Every entry holds the similarity found by id, from either end.
+            // Every entry, a repeated id's too, holds the similarity found by id, from either end.
             const double s = model.similarity[u].at(i);
             EXPECT_TRUE(same_bits(s, sim(model, static_cast<NodeId>(u), list[i])));
             EXPECT_TRUE(same_bits(s, sim(model, list[i], static_cast<NodeId>(u))));
@@ -125,8 +122,6 @@ void expect_invariants(const ZYRT_Core& model) {
             EXPECT_LE(s, 1.0);
         }
     }
-    // Copies are kept only where some entry has more than one.
-    EXPECT_EQ(model.neighbors.has_copies(), some_entry_repeats);
 }
 
 TEST(GraphModel, NegativeNodeCountThrowsVectorLengthError) {
@@ -252,31 +247,19 @@ TEST(GraphModel, RepeatedEdgeSelfLoopAndIsolatedNode) {
     EXPECT_NEAR(model.similarity_threshold, 0.609627645686016, 5e-16);
 }
 
-// A pair given k times is one entry with k copies in each of its two lists,
-// a self-loop one entry with two copies per occurrence; degrees count copies.
-TEST(GraphModel, ARepeatedPairIsOneEntryWithItsCopies) {
+// A pair given k times is k entries in each of its two lists, a self-loop
+// two entries per occurrence, side by side; degrees count every entry.
+TEST(GraphModel, ARepeatedPairIsAnEntryPerCopy) {
     const ZYRT_Core model(4, {{0, 1}, {2, 2}, {1, 0}, {0, 1}, {1, 2}, {2, 2}});
     expect_invariants(model);
-    struct Entry {
-        NodeId node;
-        NodeId neighbour;
-        std::uint32_t copies;
-    };
-    std::vector<Entry> entries;
-    for (NodeId u = 0; u < 4; ++u) {
-        const auto list = model.neighbors[u];
-        for (std::size_t i = 0; i < list.size(); ++i)
-            entries.push_back({u, list[i], model.neighbors.copies_of(model.neighbors.first_entry(u) + i)});
-    }
-    const std::vector<std::tuple<NodeId, NodeId, std::uint32_t>> expected = {
-        {0, 1, 3}, {1, 0, 3}, {1, 2, 1}, {2, 1, 1}, {2, 2, 4}};
-    ASSERT_EQ(entries.size(), expected.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        EXPECT_EQ(std::make_tuple(entries[i].node, entries[i].neighbour, entries[i].copies), expected[i]);
-    EXPECT_EQ(model.neighbors.entry_count(), 5u);
+    EXPECT_EQ(lists_of(model), Lists({{1, 1, 1}, {0, 0, 0, 2}, {1, 2, 2, 2, 2}, {}}));
+    std::vector<std::tuple<NodeId, NodeId, double>> entries;
+    for (NodeId u = 0; u < 4; ++u)
+        for (const auto& [v, s] : similarity_entries(model, u)) entries.emplace_back(u, v, s);
+    ASSERT_EQ(entries.size(), 5u);  // one similarity per distinct pair and end
+    for (const auto& [u, v, s] : entries) EXPECT_TRUE(same_bits(s, sim(model, v, u))) << u << " -> " << v;
+    EXPECT_EQ(model.neighbors.entry_count(), 12u);
     EXPECT_EQ(degrees_of(model), std::vector<std::int32_t>({3, 4, 5, 0}));
-    // Without any repeat the copies are not kept.
-    EXPECT_FALSE(ZYRT_Core(3, {{0, 1}, {1, 2}}).neighbors.has_copies());
 }
 
 TEST(GraphModel, DroppingTheRepeatChangesTheSimilaritiesAround) {

@@ -24,35 +24,19 @@ using zyrt::room_within;
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
-TEST(MemoryBudget, TheNeedOfAModelIsWhatItsBuildHoldsAtOnce) {
-    // The need must never exceed what a build holds (or models that fit
-    // would be refused), and counts all of it but the entries, whose number
-    // the repeated pairs decide: while the lists' runs become entries, the
-    // build holds its sorted edge ends, each edge's entry, the offsets before
-    // and the adjacency after.
-    std::vector<zyrt::Edge> one_pair_repeated(1000, zyrt::Edge{3, 5});
-    one_pair_repeated.push_back({5, 5});
+TEST(MemoryBudget, TheNeedOfAModelIsWhatTheBuiltModelHolds) {
+    // The need must never exceed what a model takes (or models that fit
+    // would be refused), and counts all of it.
     const std::vector<std::pair<zyrt::NodeId, std::vector<zyrt::Edge>>> graphs = {
         {0, {}},
         {5, {}},
         {4, {{0, 1}, {1, 2}, {0, 1}, {2, 2}}},
         {300, {{0, 299}, {7, 7}, {1, 2}, {2, 3}, {3, 1}}},
-        {6, one_pair_repeated},
     };
     for (const auto& [n, edges] : graphs) {
         const zyrt::ZYRT_Core model(n, edges);
-        const std::uint64_t nodes = static_cast<std::uint64_t>(n);
-        const std::uint64_t held_while_forming_entries =
-            edges.size() * (2 * sizeof(std::uint64_t) + sizeof(std::uint32_t)) + 8 * (nodes + 1) +
-            model.neighbors.bytes();
-        const std::uint64_t entries = model.neighbors.ids().capacity() * sizeof(zyrt::NodeId) +
-                                      model.neighbors.copies().capacity() * sizeof(zyrt::CopyCount);
-        EXPECT_EQ(zyrt::model_bytes_needed(nodes, edges.size()) + entries, held_while_forming_entries) << n;
+        EXPECT_EQ(zyrt::model_bytes_needed(static_cast<std::uint64_t>(n), edges.size()), model.model_bytes()) << n;
     }
-    // A pair given 1000 times is one entry at each end: the model alone is
-    // far smaller than what building it takes.
-    const zyrt::ZYRT_Core repeated(6, one_pair_repeated);
-    EXPECT_GT(zyrt::model_bytes_needed(6, one_pair_repeated.size()), 10 * repeated.model_bytes());
 }
 
 TEST(MemoryBudget, TheRoomIsTheLeastOfTheLimitsLessWhatIsHeld) {
