@@ -515,20 +515,21 @@ void spread_copies(AdjacencyLists& lists, UnsetVector<double>& similarities, Cre
     UnsetVector<double> spread(offsets[nodes]);
     const CopyCount* const copies = lists.copies().data();
     Unpaced unpaced;
-    share_node_blocks(crew, NodeBlocks(offsets, block_size), unpaced, [&](std::size_t first, std::size_t end, unsigned) {
-        for (std::size_t u = first; u < end; ++u) {
-            std::uint64_t at = offsets[u];
-            for (std::uint64_t i = lists.first_entry(u); i < lists.end_entry(u); ++i) {
-                const NodeId id = lists.ids()[i];
-                const double similarity = similarities[i];
-                for (const std::uint64_t run_end = at + copies[i]; at < run_end; ++at) {
-                    ids[at] = id;
-                    spread[at] = similarity;
-                }
-            }
-        }
-        return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
-    });
+    share_node_blocks(crew, NodeBlocks(offsets, block_size), unpaced,
+                      [&](std::size_t first, std::size_t end, unsigned) {
+                          for (std::size_t u = first; u < end; ++u) {
+                              std::uint64_t at = offsets[u];
+                              for (std::uint64_t i = lists.first_entry(u); i < lists.end_entry(u); ++i) {
+                                  const NodeId id = lists.ids()[i];
+                                  const double similarity = similarities[i];
+                                  for (const std::uint64_t run_end = at + copies[i]; at < run_end; ++at) {
+                                      ids[at] = id;
+                                      spread[at] = similarity;
+                                  }
+                              }
+                          }
+                          return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
+                      });
     lists = AdjacencyLists(std::move(offsets), std::move(ids));
     similarities = std::move(spread);
 }
