@@ -349,8 +349,29 @@ struct SimilaritySums {
     }
 };
 
-// The similarities of edges [begin, end) into out, each found through its
-// edge's entry; false, with out unfinished, where the edges were changed.
+// On the calling thread: each block's entries are found, then summed.
+template <typename Edges>
+SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, const double* similarities,
+                             BuildPacer& pacer) {
+    SimilaritySums sums;
+    std::uint64_t entries[kEdgeBlock];
+    on_caller_in_blocks(edges.size(), kEdgeBlock, pacer, [&](std::size_t begin, std::size_t end) {
+        const std::size_t count = end - begin;
+        for (std::size_t j = 0; j < count; ++j) {
+            prefetch_edge_ahead(edges, lists, begin + j);
+            if (!find_entry_of_edge(lists, edges.first(begin + j), edges.second(begin + j), entries[j]))
+                ChangedEdges::refuse();
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
+            sums.add(similarities[entries[j]]);
+        }
+    });
+    return sums;
+}
+
+// The similarities of edges [begin, end) into out, found as sums_in_order
+// finds them; false, with out unfinished, where the edges were changed.
 template <typename Edges>
 bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const double* similarities, std::size_t begin,
                        std::size_t end, double* out) {
@@ -367,19 +388,6 @@ bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const do
         }
     }
     return true;
-}
-
-// On the calling thread: each block's similarities are read, then summed.
-template <typename Edges>
-SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, const double* similarities,
-                             BuildPacer& pacer) {
-    SimilaritySums sums;
-    double values[kEdgeBlock];
-    on_caller_in_blocks(edges.size(), kEdgeBlock, pacer, [&](std::size_t begin, std::size_t end) {
-        if (!read_similarities(edges, lists, similarities, begin, end, values)) ChangedEdges::refuse();
-        for (std::size_t j = 0; j < end - begin; ++j) sums.add(values[j]);
-    });
-    return sums;
 }
 
 // Shared: the edges go in windows; all members read the similarities of a
