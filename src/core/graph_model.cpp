@@ -422,14 +422,17 @@ struct SimilaritySums {
     }
 };
 
-// On the calling thread, in blocks.
+// On the calling thread, in blocks, each similarity added as it is read
+// (reading a block into a buffer first and summing it afterwards was slower).
 SimilaritySums sums_in_order(const UnsetVector<std::uint32_t>& entry_of_edge, const double* similarities,
                              BuildPacer& pacer) {
     SimilaritySums sums;
-    double values[kEdgeBlock];
+    const std::uint32_t* const entries = entry_of_edge.data();
     on_caller_in_blocks(entry_of_edge.size(), kEdgeBlock, pacer, [&](std::size_t begin, std::size_t end) {
-        read_similarities(entry_of_edge.data(), similarities, begin, end, values);
-        for (std::size_t j = 0; j < end - begin; ++j) sums.add(values[j]);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kValueAhead < end) prefetch_object(similarities[entries[i + kValueAhead]]);
+            sums.add(similarities[entries[i]]);
+        }
     });
     return sums;
 }
