@@ -29,9 +29,9 @@ std::vector<std::int64_t> one_to(std::int64_t n) {
 }
 
 template <typename Read>
-std::string error_of(Read read, const std::string& data) {
+std::string error_of(Read read, const std::string& data, bool weights = false) {
     try {
-        read(data, ReadLimits{});
+        read(data, ReadLimits{}, weights);
     } catch (const ReadError& error) {
         return error.what();
     }
