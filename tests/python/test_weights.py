@@ -349,8 +349,9 @@ def test_the_command_reads_weights_as_repeated_edges(tmp_path, file_format, opti
     [
         (
             "1 2 3\n2 3 1\n",
-            ["--weights"],
-            " is an edge list file, whose weights are not read: --weights reads those of Matrix Market, Pajek, GML",
+            ["--input-format", "adjlist", "--weights"],
+            " is an adjacency list file, whose weights are not read: --weights reads those of edge list, Matrix "
+            "Market, METIS, Pajek, GML",
         ),
         ("1 2\n", ["--weight-column", "w"], " is an edge list file: --weight-column names a Parquet column"),
         (
