@@ -124,6 +124,14 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
         if (result.edge_count <= max_edges) result.weights.push_back(weight);
         return true;
     };
+    // Keeps a weight of 1 to 18 plain digits at p, the whole of its field (the
+    // common weight, read as parse_decimal reads it); false for any other.
+    const auto keep_plain_weight = [&](const char* p, const char* line_end) {
+        std::uint64_t whole = 0;
+        if (!read_digits(p, line_end, whole) || !skip_plain_separator(p, line_end, separator)) return false;
+        if (result.edge_count <= max_edges) result.weights.push_back(static_cast<double>(whole));
+        return true;
+    };
     while (true) {
         p = skip_spaces(p, stop);
         if (p == stop) return numbering.flush(result.ids);
@@ -136,7 +144,7 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
             if (separator != Separator::comma && read_plain_integer_line(p, stop, separator, plain)) {
                 result.has_extra_columns = result.has_extra_columns || plain.extra_columns;
                 ++result.edge_count;
-                if (weights) {
+                if (weights && !(plain.extra_columns && keep_plain_weight(plain.rest, plain.end))) {
                     Field third;
                     const char* rest = plain.rest;
                     if (!keep_weight(plain.extra_columns && next_plain_field(rest, plain.end, separator, third), third))

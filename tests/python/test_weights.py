@@ -472,10 +472,12 @@ def test_weights_are_read_as_python_reads_numbers():
         "7", "-0", "+2", "2.5", ".5", "5.", "1e3", "1E-3", "-1.5e+2", "0.1", "nan", "-Inf", "infinity",
         "1e400", "1e-400", "9" * 400, "0." + "0" * 30 + "1", "123456789012345678901234567890",
         "9007199254740993", "0.1000000000000000055511151231257827021181583404541015625", "2.0000000000000000001",
+        "007", "999999999999999999", "18446744073709551617",
     ]  # fmt: skip
-    data = "".join(f"a b {text}\n" for text in texts).encode()
-    weights = _native.read_edge_list(data, weights=True)["weights"].tolist()
-    assert [repr(weight) for weight in weights] == [repr(float(text)) for text in texts]
+    for ends in ("a b ", "1 2 ", "1\t2\t"):  # text labels, and the integer lines' own path
+        data = "".join(f"{ends}{text}\n" for text in texts).encode()
+        weights = _native.read_edge_list(data, weights=True)["weights"].tolist()
+        assert [repr(weight) for weight in weights] == [repr(float(text)) for text in texts]
 
 
 # (file name, its text, what the message says, the line it names: None for the whole input)
