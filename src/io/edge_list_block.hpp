@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "block_numbering.hpp"
-#include "decimal_number.hpp"
+#include "edge_weight.hpp"
 #include "fields.hpp"
 #include "id_buffer.hpp"
 #include "integer_label.hpp"
@@ -35,7 +35,7 @@ struct PlainIntegerLine {
     std::int64_t u = 0;
     std::int64_t v = 0;
     bool extra_columns = false;
-    const char* rest = nullptr;  // where the fields after the second begin
+    const char* rest = nullptr;  // where the fields after the second begin (nullptr: there are none)
     const char* end = nullptr;   // the line end
 };
 
@@ -84,14 +84,6 @@ inline bool read_plain_integer_line(const char* p, const char* stop, Separator s
     return true;
 }
 
-// The weight of an edge, when the weights are read: the number in its third
-// field (found tells whether it has one), or what is wrong with it.
-inline const char* read_weight(bool found, const Field& third, std::string& scratch, double& weight) {
-    if (!found || third.empty()) return "expected a weight after the two node labels";
-    if (!parse_decimal(field_text(third, scratch), weight)) return "expected a number as the edge's weight";
-    return nullptr;
-}
-
 struct BlockResult {
     IdBuffer ids;                 // two per edge, numbered within the block
     std::vector<double> weights;  // one per edge, when the weights are read
@@ -113,23 +105,15 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
     auto stop_at = [&](BlockStop::Kind kind, const char* what) {
         result.stop = {kind, static_cast<std::size_t>(p - data.data()), what};
     };
-    std::string scratch;
-    // Keeps the weight of the line's edge; false (having stopped) when it has none.
-    const auto keep_weight = [&](bool found, const Field& third) {
-        double weight = 0;
-        if (const char* const fault = read_weight(found, third, scratch, weight)) {
+    double weight = 0;  // the line's, once read_weight has read it
+    // Keeps the weight read (fault: what is wrong with it instead); false,
+    // having stopped, when there is none.
+    auto keep_weight = [&](const char* fault) {
+        if (fault != nullptr) {
             stop_at(BlockStop::Kind::bad_line, fault);
             return false;
         }
         if (result.edge_count <= max_edges) result.weights.push_back(weight);
-        return true;
-    };
-    // Keeps a weight of 1 to 18 plain digits at p, the whole of its field (the
-    // common weight, read as parse_decimal reads it); false for any other.
-    const auto keep_plain_weight = [&](const char* p, const char* line_end) {
-        std::uint64_t whole = 0;
-        if (!read_digits(p, line_end, whole) || !skip_plain_separator(p, line_end, separator)) return false;
-        if (result.edge_count <= max_edges) result.weights.push_back(static_cast<double>(whole));
         return true;
     };
     while (true) {
@@ -144,12 +128,7 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
             if (separator != Separator::comma && read_plain_integer_line(p, stop, separator, plain)) {
                 result.has_extra_columns = result.has_extra_columns || plain.extra_columns;
                 ++result.edge_count;
-                if (weights && !(plain.extra_columns && keep_plain_weight(plain.rest, plain.end))) {
-                    Field third;
-                    const char* rest = plain.rest;
-                    if (!keep_weight(plain.extra_columns && next_plain_field(rest, plain.end, separator, third), third))
-                        return;
-                }
+                if (weights && !keep_weight(read_weight(plain.rest, plain.end, separator, weight))) return;
                 if (result.edge_count <= max_edges) numbering.add(plain.u, plain.v, result.ids);
                 p = plain.end;
                 continue;
@@ -166,7 +145,7 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
         if (line.shape != LineShape::labels) return stop_at(BlockStop::Kind::bad_line, shape_message(line.shape));
         result.has_extra_columns = result.has_extra_columns || line.extra_columns;
         ++result.edge_count;
-        if (weights && !keep_weight(true, line.third)) return;
+        if (weights && !keep_weight(read_weight(true, line.third, weight))) return;
         if (result.edge_count <= max_edges && !numbering.add(line.first, line.second, result.ids))
             return stop_at(BlockStop::Kind::text_label, nullptr);
         p = line_end;
