@@ -550,7 +550,9 @@ def test_without_weights_the_edge_list_reader_ignores_the_third_column(tmp_path)
     result = _native.read_edge_list(data)
     assert result["weights"] is None and result["has_extra_columns"]
     assert zyrt.read_edge_list(io.BytesIO(data)).weights is None
-    with pytest.raises(TypeError, match=r"read the file with zyrt.read_edge_list\(\.\.\., weights=True\)"):
+    with pytest.raises(
+        TypeError, match=r"without its weights: read the file with zyrt.read_edge_list\(\.\.\., weights="
+    ):
         zyrt.detect(zyrt.read_edge_list(io.BytesIO(data)), weight=True)
     with pytest.raises(TypeError, match="weights must be True or False"):
         zyrt.read_edge_list(io.BytesIO(data), weights="yes")

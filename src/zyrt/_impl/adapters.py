@@ -91,10 +91,10 @@ def _indexed_and_weights(
         return _from_table(graph, list(graph.column_names), source, target, "Table", weight)
     if isinstance(graph, EdgeList):
         if weight is not None:
-            if weight is not True or graph.weights is None:
+            if graph.weights is None:
                 raise TypeError(
-                    "an EdgeList holds the weights it was read with, and weight=True uses them: "
-                    "read the file with zyrt.read_edge_list(..., weights=True)"
+                    "this EdgeList was read without its weights: read the file with "
+                    "zyrt.read_edge_list(..., weights=True)"
                 )
             return graph.indexed, graph.weights
         if graph.has_extra_columns:

@@ -265,7 +265,7 @@ INPUT_FORMATS = (
         "edge list",
         "an edge list (one edge a line: two node labels, integers or text, separated by spaces, tabs or "
         "a comma; '#' and '%' start comments; a header line is recognised; further columns are ignored, "
-        "but for weights in the third with --weights)",
+        "but for the third, the weights, with --weights)",
         (),
         "the columns after the second (weights are not used)",
         _read_edge_list,

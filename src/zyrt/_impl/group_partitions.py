@@ -24,7 +24,7 @@ ROW_BITS = 40
 
 
 def checked_columns(
-    empty: Any, by: Keys, source: Hashable | None, target: Hashable | None, weight: Hashable | None
+    empty: Any, by: Keys, source: Hashable | None, target: Hashable | None, weight: Hashable | None = None
 ) -> GroupColumns:
     """The group keys, endpoint columns and weight column of a distributed
     table, checked on an empty pandas DataFrame with its columns (and, where
