@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "block_numbering.hpp"
+#include "edge_weight.hpp"
 #include "fields.hpp"
 #include "id_buffer.hpp"
 #include "integer_label.hpp"
@@ -34,7 +35,8 @@ struct PlainIntegerLine {
     std::int64_t u = 0;
     std::int64_t v = 0;
     bool extra_columns = false;
-    const char* end = nullptr;  // the line end
+    const char* rest = nullptr;  // where the fields after the second begin (nullptr: there are none)
+    const char* end = nullptr;   // the line end
 };
 
 // An optionally signed integer of 1 to 18 digits at p (not at stop); p ends
@@ -75,6 +77,7 @@ inline bool read_plain_integer_line(const char* p, const char* stop, Separator s
         line.end = p;
         return true;
     }
+    line.rest = p;
     line.end = find_line_end(p, stop);
     if (has_non_ascii(p, line.end) && !is_valid_utf8(p, line.end)) return false;
     line.extra_columns = true;
@@ -82,7 +85,8 @@ inline bool read_plain_integer_line(const char* p, const char* stop, Separator s
 }
 
 struct BlockResult {
-    IdBuffer ids;  // two per edge, numbered within the block
+    IdBuffer ids;                 // two per edge, numbered within the block
+    std::vector<double> weights;  // one per edge, when the weights are read
     std::uint64_t edge_count = 0;
     bool has_extra_columns = false;
     BlockStop stop;
@@ -91,14 +95,26 @@ struct BlockResult {
 // Reads the lines in data[begin, end) into result, numbering their labels
 // with numbering, until the end or the first line that stops it. Past
 // max_edges edges in the block, lines are still checked but no longer
-// numbered or kept (the input will be refused anyway).
+// numbered or kept (the input will be refused anyway). With weights, each
+// line's third field is read as its edge's weight.
 template <typename Numbering>
 void read_block(std::string_view data, std::size_t begin, std::size_t end, Separator separator, std::uint64_t max_edges,
-                Numbering& numbering, BlockResult& result) {
+                bool weights, Numbering& numbering, BlockResult& result) {
     const char* const stop = data.data() + end;
     const char* p = data.data() + begin;
     auto stop_at = [&](BlockStop::Kind kind, const char* what) {
         result.stop = {kind, static_cast<std::size_t>(p - data.data()), what};
+    };
+    double weight = 0;  // the line's, once read_weight has read it
+    // Keeps the weight read (fault: what is wrong with it instead); false,
+    // having stopped, when there is none.
+    auto keep_weight = [&](const char* fault) {
+        if (fault != nullptr) {
+            stop_at(BlockStop::Kind::bad_line, fault);
+            return false;
+        }
+        if (result.edge_count <= max_edges) result.weights.push_back(weight);
+        return true;
     };
     while (true) {
         p = skip_spaces(p, stop);
@@ -111,7 +127,9 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
             PlainIntegerLine plain;
             if (separator != Separator::comma && read_plain_integer_line(p, stop, separator, plain)) {
                 result.has_extra_columns = result.has_extra_columns || plain.extra_columns;
-                if (++result.edge_count <= max_edges) numbering.add(plain.u, plain.v, result.ids);
+                ++result.edge_count;
+                if (weights && !keep_weight(read_weight(plain.rest, plain.end, separator, weight))) return;
+                if (result.edge_count <= max_edges) numbering.add(plain.u, plain.v, result.ids);
                 p = plain.end;
                 continue;
             }
@@ -126,7 +144,9 @@ void read_block(std::string_view data, std::size_t begin, std::size_t end, Separ
         }
         if (line.shape != LineShape::labels) return stop_at(BlockStop::Kind::bad_line, shape_message(line.shape));
         result.has_extra_columns = result.has_extra_columns || line.extra_columns;
-        if (++result.edge_count <= max_edges && !numbering.add(line.first, line.second, result.ids))
+        ++result.edge_count;
+        if (weights && !keep_weight(read_weight(true, line.third, weight))) return;
+        if (result.edge_count <= max_edges && !numbering.add(line.first, line.second, result.ids))
             return stop_at(BlockStop::Kind::text_label, nullptr);
         p = line_end;
     }

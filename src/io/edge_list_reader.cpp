@@ -29,7 +29,7 @@ struct Blocks {
 // Reads every block with a numbering of its own; returns the first stop in
 // input order (blocks after a stopped one may have read further: ignored).
 template <typename Numbering, typename MakeNumbering>
-BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator separator, const ReadLimits& limits,
+BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator separator, const EdgeListOptions& options,
                       MakeNumbering make_numbering, std::vector<std::unique_ptr<Numbering>>& numberings,
                       std::vector<BlockResult>& results) {
     const std::size_t count = blocks.count();
@@ -38,7 +38,8 @@ BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator sep
     results.resize(count);
     for (std::size_t b = 0; b < count; ++b) numberings.push_back(make_numbering(blocks.cuts[b + 1] - blocks.cuts[b]));
     run_tasks(count, [&](std::size_t b) {
-        read_block(data, blocks.cuts[b], blocks.cuts[b + 1], separator, limits.max_edges, *numberings[b], results[b]);
+        read_block(data, blocks.cuts[b], blocks.cuts[b + 1], separator, options.limits.max_edges, options.weights,
+                   *numberings[b], results[b]);
     });
     for (const BlockResult& result : results)
         if (result.stop.kind != BlockStop::Kind::none) return result.stop;
@@ -79,12 +80,27 @@ void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::v
 
 ReadError no_edges() { return ReadError(ReadError::Kind::no_edges, "has no edges", true); }
 
+// The weights of all blocks, in input order.
+std::vector<double> joined_weights(std::vector<BlockResult>& results) {
+    if (results.size() == 1) return std::move(results[0].weights);
+    std::size_t total = 0;
+    for (const BlockResult& result : results) total += result.weights.size();
+    std::vector<double> weights;
+    weights.reserve(total);
+    for (BlockResult& result : results) {
+        weights.insert(weights.end(), result.weights.begin(), result.weights.end());
+        result.weights = std::vector<double>();
+    }
+    return weights;
+}
+
 template <typename Numbering, typename MakeNumbering>
-bool read_with(std::string_view data, const Blocks& blocks, Separator separator, const ReadLimits& limits,
+bool read_with(std::string_view data, const Blocks& blocks, Separator separator, const EdgeListOptions& options,
                MakeNumbering make_numbering, Numbering& global, ReadGraph& graph) {
+    const ReadLimits& limits = options.limits;
     std::vector<std::unique_ptr<Numbering>> numberings;
     std::vector<BlockResult> results;
-    const BlockStop stop = read_blocks(data, blocks, separator, limits, make_numbering, numberings, results);
+    const BlockStop stop = read_blocks(data, blocks, separator, options, make_numbering, numberings, results);
     if (stop.kind == BlockStop::Kind::bad_line || stop.kind == BlockStop::Kind::not_utf8) throw_stop(data, stop);
     if (stop.kind == BlockStop::Kind::text_label) return false;
 
@@ -96,6 +112,7 @@ bool read_with(std::string_view data, const Blocks& blocks, Separator separator,
     check_edge_limit(edge_count, limits);
     if (edge_count == 0) throw no_edges();
     number_globally(numberings, results, global, limits, graph.edges);
+    if (options.weights) graph.weights = joined_weights(results);
     return true;
 }
 
@@ -120,7 +137,7 @@ ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) 
     const auto make_integer_numbering = [](std::size_t block_bytes) {
         return std::make_unique<IntegerNumbering>(direct_table_limit(labels_expected(block_bytes)));
     };
-    if (read_with(data, blocks, layout->separator, options.limits, make_integer_numbering, integers, graph)) {
+    if (read_with(data, blocks, layout->separator, options, make_integer_numbering, integers, graph)) {
         graph.label_kind = LabelKind::integer;
         graph.integer_labels = integers.ids.take_labels();
         return graph;
@@ -128,7 +145,7 @@ ReadGraph read_edge_list(std::string_view data, const EdgeListOptions& options) 
     // A label that is not an integer makes all labels text: read again as text.
     TextNumbering texts;
     const auto make_text_numbering = [](std::size_t) { return std::make_unique<TextNumbering>(); };
-    read_with(data, blocks, layout->separator, options.limits, make_text_numbering, texts, graph);
+    read_with(data, blocks, layout->separator, options, make_text_numbering, texts, graph);
     graph.label_kind = LabelKind::text;
     graph.text_labels = texts.ids.take_labels();
     return graph;

@@ -6,9 +6,10 @@
 // character is '#' or '%' (comments, which may hold any bytes), are skipped;
 // every other line must be UTF-8 and hold two labels, separated as fields.hpp
 // describes, with the separator of the first data line. Further columns are
-// ignored (and reported). Labels are integers when every label in the input is
-// one that fits in 64 bits ("007" and "7" are then one node), text otherwise.
-// Nodes get dense ids by first appearance: u1, v1, u2, v2, ...
+// ignored (and reported), unless the weights are asked for: the third field
+// of every line is then its edge's weight, a number (decimal_number.hpp). Labels are integers when every label in the
+// input is one that fits in 64 bits ("007" and "7" are then one node), text otherwise. Nodes get dense ids by first
+// appearance: u1, v1, u2, v2, ...
 //
 // Reading on several threads gives exactly what one thread gives: the same
 // ids, flags and first error (in input order).
@@ -23,6 +24,7 @@ namespace zyrt::io {
 
 struct EdgeListOptions {
     std::optional<bool> header;  // whether the first line is a header; unset: guessed
+    bool weights = false;        // read each edge's weight from its third field
     unsigned threads = 1;
     std::size_t min_block_bytes = std::size_t{1} << 20;  // smaller inputs are not split further
     ReadLimits limits;

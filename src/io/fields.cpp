@@ -22,8 +22,9 @@ SplitLine split_csv_line(const char* begin, const char* end) {
             line.first = field;
         else if (count == 1)
             line.second = field;
-        else if (!field.empty())
-            line.extra_columns = true;
+        else if (count == 2)
+            line.third = field;
+        line.extra_columns = line.extra_columns || (count >= 2 && !field.empty());
         ++count;
         return true;  // to the end of the line: a later field may still be badly quoted
     });

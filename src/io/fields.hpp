@@ -111,6 +111,7 @@ struct SplitLine {
     LineShape shape = LineShape::labels;
     Field first;
     Field second;
+    Field third;                 // the field after the second, if any (a weight); empty if none
     bool extra_columns = false;  // a non-empty field after the second
 };
 
@@ -142,13 +143,12 @@ inline SplitLine split_line(const char* begin, const char* end, Separator separa
     if (separator == Separator::comma) return split_csv_line(begin, end);
     SplitLine line;
     const char* p = begin;
-    Field extra;
     if (!next_plain_field(p, end, separator, line.first)) {
         line.shape = LineShape::empty_fields;  // (not for a line with content)
     } else if (!next_plain_field(p, end, separator, line.second)) {
         line.shape = LineShape::too_few_labels;
     } else {
-        line.extra_columns = next_plain_field(p, end, separator, extra);
+        line.extra_columns = next_plain_field(p, end, separator, line.third);
     }
     return line;
 }

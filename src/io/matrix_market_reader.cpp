@@ -4,8 +4,10 @@
 #include <cctype>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "decimal_number.hpp"
 #include "integer_label.hpp"
 #include "line_cursor.hpp"
 #include "pair_balance.hpp"
@@ -59,6 +61,25 @@ Header read_banner(std::string_view data, std::string_view line) {
     return {symmetry == "symmetric", field != "pattern"};
 }
 
+// Throws ReadError unless each entry below the diagonal holds the value of
+// its mirror above it (the last such entry, should there be several): a
+// general matrix read as symmetric gives each pair one weight.
+void check_mirrored_values(const std::vector<std::uint32_t>& ends, const std::vector<double>& values) {
+    std::unordered_map<std::uint64_t, double> upper;
+    for (std::size_t e = 0; e < ends.size(); e += 2)
+        if (ends[e] <= ends[e + 1]) upper[pair_key(ends[e], ends[e + 1])] = values[e / 2];
+    for (std::size_t e = 0; e < ends.size(); e += 2) {
+        const std::uint32_t row = ends[e], column = ends[e + 1];
+        if (row <= column) continue;
+        const auto mirror = upper.find(pair_key(column, row));
+        if (mirror == upper.end() || mirror->second != values[e / 2])
+            throw ReadError(ReadError::Kind::malformed,
+                            "the values of entries (" + std::to_string(column + 1) + ", " + std::to_string(row + 1) +
+                                ") and (" + std::to_string(row + 1) + ", " + std::to_string(column + 1) +
+                                ") differ: an edge would have two weights");
+    }
+}
+
 }  // namespace
 
 bool is_matrix_market(std::string_view data) {
@@ -66,7 +87,7 @@ bool is_matrix_market(std::string_view data) {
     return lower_case(data.substr(0, banner.size())) == banner;
 }
 
-ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
+ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits, bool weights) {
     const std::size_t start = check_text(data, 1);
     LineCursor lines(data, start);
     std::string_view line;
@@ -101,6 +122,8 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
     const auto n = static_cast<std::uint32_t>(rows);
 
     std::vector<std::uint32_t> ends;  // row - 1, column - 1 of every entry
+    std::vector<double> values;       // and its value, when the weights are read
+    const bool read_values = weights && header.has_values;
     ends.reserve(
         static_cast<std::size_t>(std::min<std::int64_t>(declared, static_cast<std::int64_t>(data.size() / 2))) * 2);
     std::int64_t entries = 0;
@@ -119,6 +142,12 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
             throw line_error(data, offset_of(data, line), entry_message);
         ends.push_back(static_cast<std::uint32_t>(row - 1));
         ends.push_back(static_cast<std::uint32_t>(column - 1));
+        if (read_values) {
+            double value = 0;
+            if (!parse_decimal(fields[2], value))
+                throw line_error(data, offset_of(data, line), "expected a number as the entry's value");
+            values.push_back(value);
+        }
     }
     if (entries != declared)
         throw ReadError(ReadError::Kind::malformed,
@@ -138,13 +167,19 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits) {
         }
         graph.asymmetric = first_unbalanced_pair(std::move(from_low), std::move(from_high)).has_value();
         keep_all = graph.asymmetric;
+        if (!keep_all && read_values) check_mirrored_values(ends, values);
     }
     std::size_t kept = 0;
     for (std::size_t e = 0; e < ends.size(); e += 2)
         if (keep_all || ends[e] <= ends[e + 1]) {
+            if (read_values) values[kept / 2] = values[e / 2];
             ends[kept++] = ends[e];
             ends[kept++] = ends[e + 1];
         }
+    if (read_values) {
+        values.resize(kept / 2);
+        graph.weights = std::move(values);
+    }
     check_edge_limit(kept / 2, limits);
     graph.edges = IdArray::of_size(kept);
     std::copy(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(kept), graph.edges.data.get());

@@ -1,10 +1,14 @@
 #include "metis_reader.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "decimal_number.hpp"
 #include "integer_label.hpp"
 #include "line_cursor.hpp"
 #include "pair_balance.hpp"
@@ -51,9 +55,43 @@ bool parse_header(const std::vector<std::string_view>& fields, Header& header) {
     return true;
 }
 
+// An edge's weight as one of its ends lists it.
+struct ListedWeight {
+    std::uint64_t pair = 0;  // pair_key of its ends
+    double weight = 0;
+    std::uint32_t lister = 0;
+
+    // The weight as compared: equal weights (0 and -0 too) and NaNs alike
+    // have one key, which orders totally.
+    std::uint64_t key() const {
+        const double canonical = weight == 0          ? 0.0
+                                 : std::isnan(weight) ? std::numeric_limits<double>::quiet_NaN()
+                                                      : weight;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &canonical, sizeof bits);
+        return bits;
+    }
+    bool operator<(const ListedWeight& other) const {
+        return pair != other.pair ? pair < other.pair : key() < other.key();
+    }
+};
+
+// Throws ReadError unless both ends of every edge list it with the same
+// weights (each pair's weights as one multiset from each end; the lists
+// already agree on how often each pair is listed).
+void check_weights_agree(std::vector<ListedWeight> from_low, std::vector<ListedWeight> from_high) {
+    std::sort(from_low.begin(), from_low.end());
+    std::sort(from_high.begin(), from_high.end());
+    for (std::size_t i = 0; i < from_low.size(); ++i)
+        if (from_low[i].key() != from_high[i].key())
+            throw ReadError(ReadError::Kind::malformed, "vertices " + std::to_string(from_low[i].lister) + " and " +
+                                                            std::to_string(from_high[i].lister) +
+                                                            " give the edge between them different weights");
+}
+
 }  // namespace
 
-ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
+ReadGraph read_metis(std::string_view data, const ReadLimits& limits, bool weights) {
     const std::size_t start = check_text(data, 1);
     LineCursor lines(data, start);
     std::string_view line;
@@ -81,6 +119,8 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
     const std::size_t step = header.edge_weights ? 2 : 1;
     std::vector<std::uint32_t> ends;  // u - 1, v - 1 for every edge listed by its smaller end u
     std::vector<std::uint64_t> from_low, from_high;
+    const bool read_weights = weights && header.edge_weights;
+    std::vector<ListedWeight> weights_from_low, weights_from_high;  // when read
     ends.reserve(
         static_cast<std::size_t>(std::min<std::int64_t>(header.edges, static_cast<std::int64_t>(data.size()))) * 2);
     std::uint32_t vertex = 0;  // the vertex of the last line read
@@ -108,12 +148,20 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
                 throw line_error(data, offset_of(data, line),
                                  "vertex " + std::to_string(vertex) +
                                      " lists itself as a neighbour (a METIS graph has no self-loops)");
+            const std::uint64_t pair = vertex < other ? pair_key(vertex, other) : pair_key(other, vertex);
             if (vertex < other) {
                 ends.push_back(vertex - 1);
                 ends.push_back(other - 1);
-                from_low.push_back(pair_key(vertex, other));
+                from_low.push_back(pair);
             } else {
-                from_high.push_back(pair_key(other, vertex));
+                from_high.push_back(pair);
+            }
+            if (read_weights) {
+                double weight = 0;
+                if (!parse_decimal(fields[f + 1], weight))
+                    throw line_error(data, offset_of(data, line),
+                                     "expected a number as the weight of the edge to vertex " + std::to_string(other));
+                (vertex < other ? weights_from_low : weights_from_high).push_back({pair, weight, vertex});
             }
         }
     }
@@ -131,8 +179,13 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits) {
         throw ReadError(ReadError::Kind::malformed, "the header says " + std::to_string(header.edges) +
                                                         " edges, but the adjacency lists hold " +
                                                         std::to_string(edge_count));
-
     ReadGraph graph;
+    if (read_weights) {
+        graph.weights.emplace();
+        graph.weights->reserve(weights_from_low.size());
+        for (const ListedWeight& listed : weights_from_low) graph.weights->push_back(listed.weight);  // edge order
+        check_weights_agree(std::move(weights_from_low), std::move(weights_from_high));
+    }
     graph.has_extra_columns = header.has_weights();
     graph.edges = IdArray::of_size(ends.size());
     std::copy(ends.begin(), ends.end(), graph.edges.data.get());

@@ -11,7 +11,9 @@
 // too. Vertex v gets id v - 1 (label v), so isolated vertices are kept. Each
 // edge is listed from both ends and read once, from its smaller end, in the
 // order of the lists; both ends must list it equally often, and m must be the
-// number of edges. Weights and sizes are not used (reported as weights).
+// number of edges. Weights and sizes are not used (reported as weights),
+// unless the edge weights are asked for: each edge then has its weight, a
+// number (decimal_number.hpp), which both its ends must give it.
 
 #include <string_view>
 
@@ -19,7 +21,8 @@
 
 namespace zyrt::io {
 
-// Throws ReadError for input that is not such a graph.
-ReadGraph read_metis(std::string_view data, const ReadLimits& limits);
+// Throws ReadError for input that is not such a graph. weights: read the edge
+// weights, where the format line says the lists hold them.
+ReadGraph read_metis(std::string_view data, const ReadLimits& limits, bool weights = false);
 
 }  // namespace zyrt::io

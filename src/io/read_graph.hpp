@@ -52,6 +52,10 @@ struct ReadGraph {
     std::optional<Span> header;                // a first line skipped as a header
     std::optional<Span> possible_header;       // a first line read as an edge that may be a header
     bool asymmetric = false;                   // a matrix whose pattern is not symmetric, read as undirected
+    // The value read as each edge's weight, in the order of the edges, when
+    // weights were asked for and the input holds them; not yet judged as
+    // weights (the caller does that, for every format alike).
+    std::optional<std::vector<double>> weights;
 
     std::size_t edge_count() const { return edges.size / 2; }
     std::size_t node_count() const {

@@ -27,6 +27,7 @@ def detect_groups(
     source: Hashable | None = None,
     target: Hashable | None = None,
     threads: int | None = 1,
+    weight: Hashable | None = None,
 ) -> GroupResult:
     """`zyrt.detect_groups` for a Dask DataFrame: its assignments and
     summary as two Dask DataFrames, computed when asked for.
@@ -42,9 +43,10 @@ def detect_groups(
     ----------
     frame : dask.dataframe.DataFrame
         One row per edge, with the group key columns and the two endpoint
-        columns.
-    by, max_iter, source, target
-        As for `zyrt.detect_groups`.
+        columns (and the weight column, if any).
+    by, max_iter, source, target, weight
+        As for `zyrt.detect_groups`: ``weight`` names the column of the
+        edges' whole-number weights, shuffled with the endpoints.
     threads : int, optional
         The number of threads that each partition's task detects on (1, the
         default: Dask runs the tasks side by side; None: all the cores).
@@ -60,7 +62,8 @@ def detect_groups(
     ------
     ValueError, TypeError
         Bad arguments or columns, here; a group that `detect` would refuse
-        fails the computation with detect()'s error, the group named first.
+        (its weights included) fails the computation with detect()'s error,
+        the group named first.
     ImportError
         Without dask (``pip install 'zyrt[dask]'``).
 
@@ -82,10 +85,12 @@ def detect_groups(
     sweeps = check_max_iter(max_iter, "max_iter")
     count = thread_count(threads)
     meta = make_meta(frame)
-    columns = checked_columns(meta, by, source, target)
+    columns = checked_columns(meta, by, source, target, weight)
     position = position_column(list(meta.columns))
     read = meta[columns.read]
-    empty = detect_groups_of_table(read, columns.keys, sweeps, source=columns.source, target=columns.target)
+    empty = detect_groups_of_table(
+        read, columns.keys, sweeps, source=columns.source, target=columns.target, weight=columns.weight
+    )
 
     positioned = frame[columns.read].map_partitions(_with_positions, position, meta=_with_positions(read, position))
     shuffled = positioned.shuffle(on=columns.keys)

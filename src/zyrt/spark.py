@@ -20,6 +20,7 @@ def detect_groups(
     source: str | None = None,
     target: str | None = None,
     threads: int | None = 1,
+    weight: str | None = None,
 ) -> GroupResult:
     """`zyrt.detect_groups` for a Spark DataFrame: its assignments and
     summary as two Spark DataFrames, each computed when an action asks for
@@ -37,9 +38,11 @@ def detect_groups(
     ----------
     frame : pyspark.sql.DataFrame
         One row per edge, with the group key columns and the two endpoint
-        columns, which must have one type: the node column's.
-    by, max_iter, source, target
-        As for `zyrt.detect_groups`.
+        columns, which must have one type: the node column's (and the weight
+        column, if any).
+    by, max_iter, source, target, weight
+        As for `zyrt.detect_groups`: ``weight`` names the column of the
+        edges' whole-number weights, shuffled with the endpoints.
     threads : int, optional
         The number of threads each group's task detects on (1, the default:
         Spark runs the tasks side by side, one per core it was given; None:
@@ -82,7 +85,7 @@ def detect_groups(
     pandas = import_module("pandas")
     sweeps = check_max_iter(max_iter, "max_iter")
     count = thread_count(threads)
-    columns = checked_columns(pandas.DataFrame(columns=frame.columns), by, source, target)
+    columns = checked_columns(pandas.DataFrame(columns=frame.columns), by, source, target, weight)
     fields = {field.name: field for field in frame.schema.fields}
     node_type = fields[columns.source].dataType
     if node_type != fields[columns.target].dataType:

@@ -4,7 +4,8 @@
 // exactly what one thread gives and what a plain map gives, one label at a
 // time; so must the table of text labels, given text labels made alike; and
 // so must the edge list reader, reading the labels as lines of pairs on
-// several threads in small blocks, with integer labels and with text ones.
+// several threads in small blocks, with integer labels and with text ones,
+// and keep each line's weight with its edge.
 //
 // Input layout (make_corpus.py writes the seeds in it):
 //   byte 0     threads - 1 (low three bits), the labels a block takes at
@@ -87,8 +88,19 @@ void check_edge_list_reader(const std::vector<std::int64_t>& labels, const std::
         texts.push_back(text ? "t" + std::to_string(data[2 + 3 * i] | data[3 + 3 * i] << 8)
                              : std::to_string(labels[i]));
     }
+    // An odd number of edges gives each edge its number as its weight, in a
+    // third field (every third one written as a decimal fraction).
+    const bool weighted = count / 2 % 2 == 1;
     std::string input;
-    for (std::size_t i = 0; i < count; i += 2) input += texts[i] + ' ' + texts[i + 1] + '\n';
+    std::vector<double> expected_weights;
+    for (std::size_t i = 0; i < count; i += 2) {
+        input += texts[i] + ' ' + texts[i + 1];
+        if (weighted) {
+            input += ' ' + std::to_string(i / 2) + (i / 2 % 3 == 1 ? ".0" : "");
+            expected_weights.push_back(static_cast<double>(i / 2));
+        }
+        input += '\n';
+    }
     std::vector<std::string> distinct_texts;
     std::vector<std::int64_t> distinct_integers;
     const std::vector<std::int32_t> expected =
@@ -100,9 +112,12 @@ void check_edge_list_reader(const std::vector<std::int64_t>& labels, const std::
         options.header = false;
         options.threads = reading_threads;
         options.min_block_bytes = block_bytes;
+        options.weights = weighted;
         const zyrt::io::ReadGraph graph = zyrt::io::read_edge_list(input, options);
         const std::vector<std::int32_t> ids(graph.edges.data.get(), graph.edges.data.get() + graph.edges.size);
         require(ids == expected, "the edge list reader numbered otherwise than a map");
+        require(weighted ? graph.weights == expected_weights : !graph.weights,
+                "the edge list reader gave other weights than each line's");
         if (any_text) {
             require(graph.label_kind == zyrt::io::LabelKind::text && graph.text_labels.size() == distinct_texts.size(),
                     "the edge list reader found other text labels");

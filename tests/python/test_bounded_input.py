@@ -271,11 +271,14 @@ def test_decompressed_content_is_bounded_by_the_memory_the_process_can_have(tmp_
 
 
 def test_a_mapped_file_truncated_while_it_is_read_is_refused(tmp_path):
-    """Truncated once mapped, then read on four threads (an edge list) or by
-    numpy's views (.npy): the reads past the new end end in one error, not
-    in SIGBUS (in a child, so that a regression ends the child only)."""
+    """Truncated once mapped, then read on four threads (an edge list, with
+    weights too) or by numpy's views (.npy): the reads past the new end end in
+    one error, not in SIGBUS (in a child, so that a regression ends the child
+    only)."""
     edges = tmp_path / "edges.txt"
     edges.write_text("".join(f"{i} {(i * 7919) % 100_000}\n" for i in range(1_500_000)))
+    weighted = tmp_path / "weighted.txt"
+    weighted.write_text("".join(f"{i} {(i * 7919) % 100_000} {i % 3}\n" for i in range(1_200_000)))
     npy = tmp_path / "edges.npy"
     np.save(npy, np.arange(4_000_000, dtype=np.int64).reshape(-1, 2))
     report = child_interpreter.run_child(
@@ -286,17 +289,19 @@ def test_a_mapped_file_truncated_while_it_is_read_is_refused(tmp_path):
         from zyrt._impl.input_source import loaded
         from zyrt._impl.reading import parse_graph
 
-        for path in ({str(edges)!r}, {str(npy)!r}):
+        for path, weights in (({str(edges)!r}, False), ({str(weighted)!r}, True), ({str(npy)!r}, False)):
             assert os.path.getsize(path) > 16 << 20
             try:
                 with loaded(path) as content:
                     os.truncate(path, 1 << 20)
-                    parse_graph(content.data, content.name, path=content.path, threads=4)
+                    parse_graph(content.data, content.name, path=content.path, threads=4, weights=weights)
             except InputError as error:
                 print(error)
         """,
     )
-    assert report.splitlines() == [f"cannot read {str(path)!r}: it changed while it was read" for path in (edges, npy)]
+    assert report.splitlines() == [
+        f"cannot read {str(path)!r}: it changed while it was read" for path in (edges, weighted, npy)
+    ]
 
 
 def test_a_compressed_file_written_to_while_it_is_read_is_refused(tmp_path):

@@ -74,3 +74,19 @@ def test_columns_are_checked_at_once_and_groups_when_computed(client):
     result = zyrt.dask.detect_groups(dd.from_pandas(frame[["shop", "source", "target"]], npartitions=2), "shop")
     with pytest.raises(ValueError, match=r"^group shop=1: the DataFrame's column 'target' has 1 missing values"):
         result.summary.compute()
+
+
+def test_weights_give_what_the_pandas_path_gives(client):
+    frame = shops_and_days().assign(calls=lambda rows: np.random.default_rng(3).integers(0, 4, len(rows)))
+    # Weight 0 leaves a group without edges, and its modularity NaN, which
+    # compares unequal: not so for the groups that are one row (a self-loop).
+    frame.loc[(frame["day"] == "d0") & (frame["shop"] == 0), "calls"] = 2
+    result = zyrt.dask.detect_groups(dd.from_pandas(frame, npartitions=5), ["shop", "day"], weight="calls")
+    assignments, summary = dask.compute(result.assignments, result.summary)
+    expected = zyrt.detect_groups(frame, ["shop", "day"], weight="calls")
+    assert_same_groups(zyrt.GroupResult(assignments, summary), expected, ["shop", "day"])
+    assert not expected.summary.equals(zyrt.detect_groups(frame.drop(columns="calls"), ["shop", "day"]).summary)
+    frame.loc[frame.index[-1], "calls"] = -1
+    result = zyrt.dask.detect_groups(dd.from_pandas(frame, npartitions=5), ["shop", "day"], weight="calls")
+    with pytest.raises(ValueError, match=r"^group shop=.*: the weights: the weight of edge \d+, -1, is negative"):
+        result.summary.compute()

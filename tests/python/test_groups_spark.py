@@ -4,6 +4,7 @@ every group gets what zyrt.detect_groups() gives it in pandas."""
 import os
 import sys
 
+import numpy as np
 import pandas as pd
 import pytest
 
@@ -82,3 +83,20 @@ def test_columns_are_checked_at_once_and_groups_when_computed(spark):
     result = zyrt.spark.detect_groups(spark.createDataFrame(frame), "g")
     with pytest.raises(Exception, match=r"group g=2: the DataFrame's column 'target' has 1 missing values"):
         result.summary.collect()
+
+
+def test_weights_give_what_the_pandas_path_gives(spark):
+    frame = shops_and_days().assign(calls=lambda rows: np.random.default_rng(3).integers(0, 4, len(rows)))
+    # Weight 0 leaves a group without edges, and its modularity NaN, which
+    # compares unequal: not so for the groups that are one row (a self-loop).
+    frame.loc[(frame["day"] == "d0") & (frame["shop"] == 0), "calls"] = 2
+    table = spark.createDataFrame(
+        spark.sparkContext.parallelize(frame.to_dict("records"), 4),
+        "shop long, day string, u string, v string, calls long",
+    )
+    result = zyrt.spark.detect_groups(table, ["shop", "day"], source="u", target="v", weight="calls")
+    computed = zyrt.GroupResult(*(collected(table) for table in result))
+    expected = zyrt.detect_groups(frame, ["shop", "day"], source="u", target="v", weight="calls")
+    assert_same_groups(computed, expected, ["shop", "day"])
+    unweighted = zyrt.detect_groups(frame.drop(columns="calls"), ["shop", "day"], source="u", target="v")
+    assert not expected.summary.equals(unweighted.summary)

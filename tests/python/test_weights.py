@@ -2,6 +2,8 @@
 weighted graph gives exactly what the graph with each pair repeated w times
 in its place gives; the weights are checked once, with one line of advice."""
 
+import contextlib
+import io
 import json
 import math
 import warnings
@@ -19,6 +21,8 @@ import scipy.sparse
 import core_or_reference
 import zyrt
 from command_line import run_zyrt
+from zyrt import _native
+from zyrt._impl import cli
 
 # Two groups joined by a light bridge, a self-loop of weight 2, and a pair of
 # weight 0 whose endpoints appear nowhere else (so they stay isolated nodes).
@@ -312,6 +316,25 @@ def write_files(tmp_path, file_format):
         for path, field, entries in ((weighted_file, "integer", weighted), (expanded_file, "pattern", expanded)):
             banner = f"%%MatrixMarket matrix coordinate {field} symmetric"
             path.write_text("\n".join([banner, f"8 8 {len(entries)}", *entries]) + "\n")
+    elif file_format == "tsv":
+        weighted_file.write_text("".join(f"{u}\t{v}\t{w}\n" for u, v, w in GRAPH_EDGES))
+        expanded_file.write_text("".join(f"{u}\t{v}\n" for u, v, w in GRAPH_EDGES for _ in range(w)))
+    elif file_format == "metis":
+        number = {label: i + 1 for i, label in enumerate(first_appearance(GRAPH_EDGES))}
+        weighted_lists = {vertex: [] for vertex in number.values()}
+        for u, v, w in GRAPH_EDGES:
+            weighted_lists[number[u]].append((number[v], w))
+            weighted_lists[number[v]].append((number[u], w))
+        weighted_file.write_text(
+            f"{len(number)} {len(GRAPH_EDGES)} 1\n"
+            + "".join(" ".join(f"{n} {w}" for n, w in listed) + "\n" for listed in weighted_lists.values())
+        )
+        expanded_file.write_text(
+            f"{len(number)} {sum(w for _, _, w in GRAPH_EDGES)}\n"
+            + "".join(
+                " ".join(f"{n}" for n, w in listed for _ in range(w)) + "\n" for listed in weighted_lists.values()
+            )
+        )
     elif file_format == "net":
         write_pajek(weighted_file, [(u, v, w) for u, v, w in graph.edges(data="weight")], list(graph))
         write_pajek(expanded_file, [(u, v, None) for u, v in expanded.edges()], list(graph))
@@ -329,6 +352,8 @@ def write_files(tmp_path, file_format):
         ("graphml", ["--weights"]),
         ("net", ["--weights"]),
         ("mtx", ["--weights"]),
+        ("tsv", ["--weights"]),
+        ("metis", ["--weights"]),
         ("parquet", ["--weight-column", "calls"]),
     ],
 )
@@ -349,8 +374,9 @@ def test_the_command_reads_weights_as_repeated_edges(tmp_path, file_format, opti
     [
         (
             "1 2 3\n2 3 1\n",
-            ["--weights"],
-            " is an edge list file, whose weights are not read: --weights reads those of Matrix Market, Pajek, GML",
+            ["--input-format", "adjlist", "--weights"],
+            " is an adjacency list file, whose weights are not read: --weights reads those of edge list, Matrix "
+            "Market, METIS, Pajek, GML",
         ),
         ("1 2\n", ["--weight-column", "w"], " is an edge list file: --weight-column names a Parquet column"),
         (
@@ -389,3 +415,144 @@ def test_the_command_wants_a_weight_column_for_parquet_and_an_input(tmp_path):
     result = run_zyrt(weighted_file, "--weight-column", "nope", cwd=tmp_path)
     assert "the table has no column 'nope' for --weight-column" in result.stderr
     assert "karate club has none" in run_zyrt("--weights", cwd=tmp_path).stderr
+
+
+# The native readers' weights: an edge list's third field, METIS edge weights
+# and Matrix Market values, read as Python's float() reads them.
+
+# TRIPLES' weights, each written another way that float() reads as the same
+# whole number.
+SPELLINGS = ["3", "1.0", "+2", "1e0", "0.0", "4.", "1", "2.000", "2E0", "1"]
+
+
+def edge_list_text(layout):
+    """TRIPLES as an edge list of the layout, with a comment, and a line
+    without an edge where the format lets one be."""
+    if layout == "tabs":
+        lines = [f"{u}\t{v}\t{w}" for (u, v, _), w in zip(TRIPLES, SPELLINGS, strict=True)]
+        return "# weighted\n" + "\n".join(lines) + "\n"
+    if layout == "csv with a header":
+        lines = [f'"{u}", {v} ,"{w}",extra' for (u, v, _), w in zip(TRIPLES, SPELLINGS, strict=True)]
+        return "source,target,weight,note\n" + "\r\n".join(lines) + "\r\n,,\n"
+    lines = [f"  {u} {v}   {w} " for (u, v, _), w in zip(TRIPLES, SPELLINGS, strict=True)]
+    return "% weighted\n\n" + "\n".join(lines)  # no line end at the end
+
+
+@pytest.mark.parametrize("layout", ["tabs", "csv with a header", "blanks"])
+def test_an_edge_list_with_weights_gives_the_expanded_graph(tmp_path, layout):
+    path = tmp_path / "edges.txt"
+    path.write_text(edge_list_text(layout))
+    graph = zyrt.read_edge_list(path, weights=True)
+    assert graph.weights.tolist() == [float(w) for w in SPELLINGS]
+    check(zyrt.detect(graph, weight=True), first_appearance(TRIPLES), TRIPLES)
+    with pytest.warns(zyrt.WeightsIgnoredWarning):
+        unweighted = zyrt.detect(zyrt.read_edge_list(path))
+    assert unweighted.modularity != zyrt.detect(graph, weight=True).modularity
+
+
+def test_integer_ids_and_any_number_of_threads_read_the_same_weights():
+    """Blocks read on threads of their own, and a text label found late
+    (after which all is read again as text), keep each weight with its edge."""
+    integer_lines = "".join(f"{u} {v} {w}\n" for u, v, w in ID_TRIPLES * 50)
+    for data in (integer_lines, integer_lines + "x y 7\n"):
+        results = [
+            _native.read_edge_list(data.encode(), weights=True, threads=threads, min_block_bytes=1)
+            for threads in (1, 3, 8)
+        ]
+        expected_weights = [float(w) for _, _, w in ID_TRIPLES * 50] + ([7.0] if "x" in data else [])
+        for result in results:
+            assert result["weights"].tolist() == expected_weights
+            assert result["edges"].tolist() == results[0]["edges"].tolist()
+    graph = zyrt.read_edge_list(io.BytesIO(integer_lines.encode()), weights=True, threads=1)
+    check(zyrt.detect(graph, weight=True), first_appearance(ID_TRIPLES), ID_TRIPLES * 50)
+
+
+def test_weights_are_read_as_python_reads_numbers():
+    texts = [
+        "7", "-0", "+2", "2.5", ".5", "5.", "1e3", "1E-3", "-1.5e+2", "0.1", "nan", "-Inf", "infinity",
+        "1e400", "1e-400", "9" * 400, "0." + "0" * 30 + "1", "123456789012345678901234567890",
+        "9007199254740993", "0.1000000000000000055511151231257827021181583404541015625", "2.0000000000000000001",
+        "007", "999999999999999999", "18446744073709551617",
+    ]  # fmt: skip
+    for ends in ("a b ", "1 2 ", "1\t2\t"):  # text labels, and the integer lines' own path
+        data = "".join(f"{ends}{text}\n" for text in texts).encode()
+        weights = _native.read_edge_list(data, weights=True)["weights"].tolist()
+        assert [repr(weight) for weight in weights] == [repr(float(text)) for text in texts]
+
+
+# (file name, its text, what the message says, the line it names: None for the whole input)
+REFUSALS = [
+    ("graph.txt", "1 2 3\n2 3\n", "expected a weight after the two node labels: '2 3'", 2),
+    ("graph.txt", "a,b,3\nb,c,\n", "expected a weight after the two node labels: 'b,c,'", 2),
+    ("graph.txt", "a\tb\t\t\n", "expected a weight after the two node labels", 1),
+    ("graph.txt", "1 2 3\n# c\n2 3 heavy\n", "expected a number as the edge's weight: '2 3 heavy'", 3),
+    ("graph.txt", "1 2 0x10\n", "expected a number as the edge's weight", 1),
+    ("graph.txt", "1 2 1_000\n", "expected a number as the edge's weight", 1),
+    ("graph.txt", "1 2 3e\n", "expected a number as the edge's weight", 1),
+    ("graph.txt", 'a,b,"3\n', "unexpected end of data", 1),
+    ("graph.txt", "1 2 1\n2 3 -1\n", "the weights: the weight of edge 1, -1.0, is negative", None),
+    ("graph.txt", "1 2 2.5\n", "the weights: the weight of edge 0, 2.5, is fractional", None),
+    ("graph.txt", "1 2 NaN\n", "the weights: the weight of edge 0, nan, is not finite", None),
+    ("graph.txt", "1 2 " + "9" * 400 + "\n", "the weights: the weight of edge 0, inf, is not finite", None),
+    (
+        "graph.txt",
+        "1 2 1e12\n",
+        "the weight of edge 0, 1000000000000.0, is more than the detector's limit of 2147483647",
+        None,
+    ),
+    (
+        "graph.txt",
+        "1 2 2000000000\n2 3 2000000000\n",
+        "the weights sum to 4000000000 edges, more than the detector's limit",
+        None,
+    ),
+    (
+        "graph.mtx",
+        "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 2 heavy\n",
+        "expected a number as the entry's value: '1 2 heavy'",
+        3,
+    ),
+    (
+        "graph.metis",
+        "% m\n3 2 1\n2 5\n1 5 3 x\n2 7\n",
+        "expected a number as the weight of the edge to vertex 3: '1 5 3 x'",
+        4,
+    ),
+    (
+        "graph.metis",
+        "3 2 1\n2 5\n1 4 3 7\n2 7\n",
+        "vertices 1 and 2 give the edge between them different weights",
+        None,
+    ),
+    ("graph.metis", "3 2 1\n2 5\n1 5 3 -7\n2 -7\n", "the weights: the weight of edge 1, -7.0, is negative", None),
+]
+
+
+@pytest.mark.parametrize(("name", "text", "message", "line"), REFUSALS)
+def test_weights_that_cannot_be_used_are_refused_with_their_line(tmp_path, name, text, message, line):
+    path = tmp_path / name
+    path.write_text(text)
+    error = io.StringIO()
+    with contextlib.redirect_stderr(error):
+        status = cli.main([str(path), "--weights", "-q", "-o", str(tmp_path / "rows.tsv")])
+    assert status != 0
+    place = f"'{path}'" + ("" if line is None else f", line {line}")
+    assert error.getvalue().startswith(f"zyrt: error: {place}:") or error.getvalue().startswith(
+        f"zyrt: error: {place} "
+    )
+    assert message in error.getvalue()
+    assert error.getvalue().count("\n") == 1
+    assert not (tmp_path / "rows.tsv").exists()
+
+
+def test_without_weights_the_edge_list_reader_ignores_the_third_column(tmp_path):
+    data = b"source target note\na b heavy\nb c -\n"
+    result = _native.read_edge_list(data)
+    assert result["weights"] is None and result["has_extra_columns"]
+    assert zyrt.read_edge_list(io.BytesIO(data)).weights is None
+    with pytest.raises(
+        TypeError, match=r"without its weights: read the file with zyrt.read_edge_list\(\.\.\., weights="
+    ):
+        zyrt.detect(zyrt.read_edge_list(io.BytesIO(data)), weight=True)
+    with pytest.raises(TypeError, match="weights must be True or False"):
+        zyrt.read_edge_list(io.BytesIO(data), weights="yes")

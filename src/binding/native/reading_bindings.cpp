@@ -1,5 +1,6 @@
 // Reading: graph files (edge lists, Matrix Market, METIS) read from a buffer
-// of bytes into id arrays and a table of labels. The interpreter lock is
+// of bytes into id arrays and a table of labels, and the edges' weights as
+// float64 values when asked for. The interpreter lock is
 // released while reading.
 
 #include <pybind11/numpy.h>
@@ -90,6 +91,7 @@ py::dict to_python(io::ReadGraph graph) {
     result["header"] = span_or_none(graph.header);
     result["possible_header"] = span_or_none(graph.possible_header);
     result["asymmetric"] = graph.asymmetric;
+    result["weights"] = graph.weights ? py::object(owning_array(std::move(*graph.weights))) : py::none();
     return result;
 }
 
@@ -131,34 +133,36 @@ void bind_reading(py::module_& module) {
 
     module.def(
         "read_edge_list",
-        [](const py::object& data, const py::object& header, Threads threads, std::size_t min_block_bytes,
+        [](const py::object& data, const py::object& header, bool weights, Threads threads, std::size_t min_block_bytes,
            std::uint64_t max_nodes, std::uint64_t max_edges) {
             io::EdgeListOptions options;
             if (!header.is_none()) options.header = header.cast<bool>();
+            options.weights = weights;
             options.threads = threads.count;
             options.min_block_bytes = min_block_bytes;
             options.limits = limits_of(max_nodes, max_edges);
             return read_bytes(data, [&](std::string_view bytes) { return io::read_edge_list(bytes, options); });
         },
-        entry(), py::arg("data"), py::kw_only(), py::arg("header") = py::none(), py::arg("threads") = 1,
-        py::arg("min_block_bytes") = std::size_t{1} << 20, py::arg("max_nodes") = io::ReadLimits{}.max_nodes,
-        py::arg("max_edges") = io::ReadLimits{}.max_edges);
+        entry(), py::arg("data"), py::kw_only(), py::arg("header") = py::none(), py::arg("weights") = false,
+        py::arg("threads") = 1, py::arg("min_block_bytes") = std::size_t{1} << 20,
+        py::arg("max_nodes") = io::ReadLimits{}.max_nodes, py::arg("max_edges") = io::ReadLimits{}.max_edges);
     module.def(
         "read_matrix_market",
-        [](const py::object& data, std::uint64_t max_nodes, std::uint64_t max_edges) {
+        [](const py::object& data, bool weights, std::uint64_t max_nodes, std::uint64_t max_edges) {
             const io::ReadLimits limits = limits_of(max_nodes, max_edges);
-            return read_bytes(data, [&](std::string_view bytes) { return io::read_matrix_market(bytes, limits); });
+            return read_bytes(data,
+                              [&](std::string_view bytes) { return io::read_matrix_market(bytes, limits, weights); });
         },
-        entry(), py::arg("data"), py::kw_only(), py::arg("max_nodes") = io::ReadLimits{}.max_nodes,
-        py::arg("max_edges") = io::ReadLimits{}.max_edges);
+        entry(), py::arg("data"), py::kw_only(), py::arg("weights") = false,
+        py::arg("max_nodes") = io::ReadLimits{}.max_nodes, py::arg("max_edges") = io::ReadLimits{}.max_edges);
     module.def(
         "read_metis",
-        [](const py::object& data, std::uint64_t max_nodes, std::uint64_t max_edges) {
+        [](const py::object& data, bool weights, std::uint64_t max_nodes, std::uint64_t max_edges) {
             const io::ReadLimits limits = limits_of(max_nodes, max_edges);
-            return read_bytes(data, [&](std::string_view bytes) { return io::read_metis(bytes, limits); });
+            return read_bytes(data, [&](std::string_view bytes) { return io::read_metis(bytes, limits, weights); });
         },
-        entry(), py::arg("data"), py::kw_only(), py::arg("max_nodes") = io::ReadLimits{}.max_nodes,
-        py::arg("max_edges") = io::ReadLimits{}.max_edges);
+        entry(), py::arg("data"), py::kw_only(), py::arg("weights") = false,
+        py::arg("max_nodes") = io::ReadLimits{}.max_nodes, py::arg("max_edges") = io::ReadLimits{}.max_edges);
     module.def(
         "check_text",
         [](const py::object& data) {

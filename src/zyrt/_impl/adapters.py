@@ -91,10 +91,12 @@ def _indexed_and_weights(
         return _from_table(graph, list(graph.column_names), source, target, "Table", weight)
     if isinstance(graph, EdgeList):
         if weight is not None:
-            raise TypeError(
-                "an EdgeList holds no weights: read the file into a table or a networkx graph, "
-                "or run the zyrt command with --weights"
-            )
+            if graph.weights is None:
+                raise TypeError(
+                    "this EdgeList was read without its weights: read the file with "
+                    "zyrt.read_edge_list(..., weights=True)"
+                )
+            return graph.indexed, graph.weights
         if graph.has_extra_columns:
             _warn_ignored(f"ignoring the weights or further columns of {graph.name}")
         return graph.indexed, None

@@ -199,9 +199,10 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--weights",
         action="store_true",
-        help="use the edges' whole-number weights, each edge counting as that many parallel edges: Matrix "
-        "Market values, Pajek's weights, the weight attribute of GML and GraphML (Parquet: name the column "
-        "with --weight-column); negative and fractional weights are refused",
+        help="use the edges' whole-number weights, each edge counting as that many parallel edges: an edge "
+        "list's third column, Matrix Market values, METIS edge weights, Pajek's weights, the weight attribute "
+        "of GML and GraphML (Parquet: name the column with --weight-column); negative and fractional weights "
+        "are refused",
     )
     parser.add_argument(
         "--weight-column",

@@ -13,7 +13,9 @@ An edge list has one edge a line, given by its two node labels:
   first data line has a tab, so that a space belongs to the label ("Jon
   Snow<TAB>Arya Stark"); or by commas when the first data line has one, with
   quoted CSV fields ("Smith, J"). Blanks around a field are not part of it.
-  Columns after the second (weights and the like) are ignored and reported.
+  Columns after the second (weights and the like) are ignored and reported,
+  unless the weights are read: each line's third field is then its edge's
+  weight, a number as Python's float() reads it (no underscores).
 - A header: the first line counts as one when it holds no number and either
   its first two fields name the ends ("source target", "from,to", "src dst",
   "node1 node2") or the next line holds a number. When neither line holds a
@@ -31,7 +33,6 @@ Reading on several threads gives exactly what one thread gives.
 from __future__ import annotations
 
 import contextlib
-import dataclasses
 import mmap
 from collections.abc import Callable
 from dataclasses import dataclass
@@ -100,9 +101,10 @@ class EdgeList:
         How the input was read, where that is worth saying (the command's
         summary shows them).
     weights : numpy.ndarray, list or None
-        The weight of each edge as read, not yet checked, when the command's
-        ``--weights`` asked for them (the command then repeats each edge as
-        often as its weight says); None otherwise.
+        The weight of each edge as read, not yet checked, when
+        ``read_edge_list(..., weights=True)`` or the command's ``--weights``
+        asked for them (`detect` with ``weight=True`` and the command then
+        repeat each edge as often as its weight says); None otherwise.
 
     Examples
     --------
@@ -240,12 +242,16 @@ def read_edge_list_text(
     header: bool | None = None,
     threads: int | None = None,
     on_progress: Callable[[float], None] | None = None,
+    weights: bool = False,
 ) -> EdgeList:
     """parse_edge_list for data known to be an edge list; on_progress hears
-    when it is read."""
+    when it is read; weights: with each line's third field as its edge's
+    weight."""
     count = thread_count(threads)
     result = native_read(
-        lambda: _native.read_edge_list(data, header=header, threads=count, max_nodes=MAX_NODES, max_edges=MAX_EDGES),
+        lambda: _native.read_edge_list(
+            data, header=header, weights=weights, threads=count, max_nodes=MAX_NODES, max_edges=MAX_EDGES
+        ),
         data,
         name,
     )
@@ -259,53 +265,25 @@ def parse_matrix_market(data: Bytes, name: str, *, weights: bool = False) -> Edg
     """Reads a Matrix Market coordinate matrix (pattern, integer or real;
     general or symmetric) as the adjacency matrix of a graph whose node i is
     row and column i, labelled i. Values are not used (has_extra_columns says
-    there were some) unless weights asks for them; a general matrix whose
-    pattern is not symmetric gives an edge for every entry and sets
-    asymmetric."""
-    result = native_read(lambda: _native.read_matrix_market(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
-    edge_list = _edge_list(result, data, name, "matrixmarket")
-    if not weights:
-        return edge_list
-    if not edge_list.has_extra_columns:  # a pattern matrix: every entry weighs 1
-        return dataclasses.replace(edge_list, weights=np.ones(len(edge_list.edges), dtype=np.int64))
-    return dataclasses.replace(edge_list, weights=_matrix_market_values(data, edge_list))
-
-
-def _matrix_market_values(data: Bytes, edge_list: EdgeList) -> npt.NDArray[np.float64]:
-    """The value of the entry behind each edge of a matrix the native reader
-    has read (and so checked): every entry of a symmetric matrix or of one
-    whose pattern is not; else the entries on or above the diagonal, whose
-    mirrored entries must hold the same values. The entries are matched with
-    the edges read, and InputError raised should they ever differ."""
-    lines = [line for line in bytes(data).splitlines() if line.strip() and not line.lstrip().startswith(b"%")]
-    banner = bytes(data).lstrip(b"\xef\xbb\xbf").split(maxsplit=5)
-    entries = [line.split()[:3] for line in lines[1:]]  # after the size line
-    ends: npt.NDArray[np.int64] = (
-        np.array([(int(row), int(column)) for row, column, _ in entries], dtype=np.int64).reshape(-1, 2) - 1
+    there were some) unless weights asks for them (a pattern matrix's entries
+    then weigh 1); a general matrix whose pattern is not symmetric gives an
+    edge for every entry and sets asymmetric."""
+    result = native_read(
+        lambda: _native.read_matrix_market(data, weights=weights, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name
     )
-    values = np.array([value for _, _, value in entries], dtype=np.float64)
-    if banner[4].lower() != b"symmetric" and not edge_list.asymmetric:
-        upper = ends[:, 0] <= ends[:, 1]
-        value_of = {(int(u), int(v)): value for (u, v), value in zip(ends[upper], values[upper], strict=True)}
-        for (u, v), value in zip(ends[~upper], values[~upper], strict=True):
-            if value_of.get((int(v), int(u))) != value:
-                raise input_error(
-                    edge_list.name,
-                    f"the values of entries ({v + 1}, {u + 1}) and ({u + 1}, {v + 1}) differ: "
-                    "an edge would have two weights",
-                )
-        ends, values = ends[upper], values[upper]
-    if not np.array_equal(np.sort(ends, axis=1), np.sort(edge_list.edges, axis=1)):
-        raise input_error(edge_list.name, "its values could not be matched with its entries: leave out --weights")
-    return values
+    return _edge_list(result, data, name, "matrixmarket", weights=weights)
 
 
-def parse_metis(data: Bytes, name: str) -> EdgeList:
+def parse_metis(data: Bytes, name: str, *, weights: bool = False) -> EdgeList:
     """Reads a METIS graph: vertex v, labelled v, is the v-th line after the
     header "n m [fmt [ncon]]"; each edge is read once, from its smaller end.
-    Weights are not used (has_extra_columns says there were some)."""
-    result = native_read(lambda: _native.read_metis(data, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name)
-    return _edge_list(result, data, name, "metis")
+    Weights are not used (has_extra_columns says there were some) unless
+    weights asks for the edges' (which then weigh 1 where the lists give
+    none); vertex weights and sizes never are."""
+    result = native_read(
+        lambda: _native.read_metis(data, weights=weights, max_nodes=MAX_NODES, max_edges=MAX_EDGES), data, name
+    )
+    return _edge_list(result, data, name, "metis", weights=weights)
 
 
 def label_table(nodes: npt.NDArray[Any] | list[Any], name: str) -> Any:
@@ -362,12 +340,16 @@ def read_error(error: _native.ReadError, data: Any, name: str, lines_before: int
     return input_error(name, error.text, line=line, predicate=error.predicate, shown=shown)
 
 
-def _edge_list(result: dict[str, Any], data: Any, name: str, format_key: str) -> EdgeList:
+def _edge_list(result: dict[str, Any], data: Any, name: str, format_key: str, *, weights: bool = False) -> EdgeList:
+    """The EdgeList of a native reader's result; weights: with the weights
+    it read, or 1 for every edge of an input that has none."""
+
     def line_at(span: tuple[int, int] | None) -> str | None:
         if span is None:
             return None
         return bytes(memoryview(data)[span[0] : span[1]]).decode("utf-8").strip()
 
+    edge_count = len(result["edges"])
     return EdgeList(
         name,
         result["edges"],
@@ -377,6 +359,7 @@ def _edge_list(result: dict[str, Any], data: Any, name: str, format_key: str) ->
         possible_header=line_at(result["possible_header"]),
         input_format=format_key,
         asymmetric=result["asymmetric"],
+        weights=result["weights"] if result["weights"] is not None or not weights else np.ones(edge_count, np.int64),
     )
 
 

@@ -33,7 +33,7 @@ class ReadOptions(NamedTuple):
     threads: int | None = None  # None: all the cores the process may use
     on_progress: Callable[[float], None] | None = None
     weights: bool = False  # read the edges' weights too, in the formats that have them (EdgeList.weights)
-    weight_column: str | None = None  # a table's column of the weights (implies weights)
+    weight_column: str | None = None  # a table's column of the weights (read in place of weights)
 
 
 Reader = Callable[["Bytes", str, ReadOptions], "EdgeList"]
@@ -99,7 +99,12 @@ def _read_edge_list(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .edge_list import read_edge_list_text
 
     return read_edge_list_text(
-        data, name, header=options.header, threads=options.threads, on_progress=options.on_progress
+        data,
+        name,
+        header=options.header,
+        threads=options.threads,
+        on_progress=options.on_progress,
+        weights=options.weights,
     )
 
 
@@ -112,7 +117,7 @@ def _read_matrix_market(data: Bytes, name: str, options: ReadOptions) -> EdgeLis
 def _read_metis(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .edge_list import parse_metis
 
-    return parse_metis(data, name)
+    return parse_metis(data, name, weights=options.weights)
 
 
 def _read_adjacency_list(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
@@ -154,7 +159,7 @@ def _read_npy(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
 def _read_parquet(data: Bytes, name: str, options: ReadOptions) -> EdgeList:
     from .table_formats import parse_parquet
 
-    return parse_parquet(data, name, weight_column=options.weight_column if options.weights else None)
+    return parse_parquet(data, name, weight_column=options.weight_column)
 
 
 # The content tests.
@@ -259,12 +264,13 @@ INPUT_FORMATS = (
         "edgelist",
         "edge list",
         "an edge list (one edge a line: two node labels, integers or text, separated by spaces, tabs or "
-        "a comma; '#' and '%' start comments; a header line is recognised; further columns such as "
-        "weights are ignored)",
+        "a comma; '#' and '%' start comments; a header line is recognised; further columns are ignored, "
+        "but for the third, the weights, with --weights)",
         (),
         "the columns after the second (weights are not used)",
         _read_edge_list,
         takes_header=True,
+        reads_weights=True,
     ),
     InputFormat(
         "matrixmarket",
@@ -284,6 +290,7 @@ INPUT_FORMATS = (
         "the weights and vertex sizes (not used)",
         _read_metis,
         may_be=could_be_metis,
+        reads_weights=True,
     ),
     InputFormat(
         "adjlist",

@@ -23,11 +23,13 @@ from .groups import GroupColumns, GroupResult, Keys, detect_groups, group_column
 ROW_BITS = 40
 
 
-def checked_columns(empty: Any, by: Keys, source: Hashable | None, target: Hashable | None) -> GroupColumns:
-    """The group keys and endpoint columns of a distributed table, checked on
-    an empty pandas DataFrame with its columns (and, where known, its dtypes),
-    here rather than later on the workers."""
-    return group_columns(edge_table(empty), by, source, target)
+def checked_columns(
+    empty: Any, by: Keys, source: Hashable | None, target: Hashable | None, weight: Hashable | None = None
+) -> GroupColumns:
+    """The group keys, endpoint columns and weight column of a distributed
+    table, checked on an empty pandas DataFrame with its columns (and, where
+    known, its dtypes), here rather than later on the workers."""
+    return group_columns(edge_table(empty), by, source, target, weight)
 
 
 def position_column(columns: list[Hashable]) -> str:
@@ -42,4 +44,12 @@ def detect_in_partition(part: Any, columns: GroupColumns, position: str, max_ite
     """detect_groups() on a partition that holds whole groups, its rows first
     put back in table order."""
     ordered = part.sort_values(position, kind="stable")[columns.read].reset_index(drop=True)
-    return detect_groups(ordered, columns.keys, max_iter, source=columns.source, target=columns.target, threads=threads)
+    return detect_groups(
+        ordered,
+        columns.keys,
+        max_iter,
+        source=columns.source,
+        target=columns.target,
+        threads=threads,
+        weight=columns.weight,
+    )

@@ -182,8 +182,8 @@ def detect_groups(
 
 @dataclass(frozen=True)
 class GroupColumns:
-    """The columns that detect_groups() reads: the group keys and the two
-    endpoint columns."""
+    """The columns that detect_groups() reads: the group keys, the two
+    endpoint columns and the weight column, if any."""
 
     keys: list[Hashable]
     source: Hashable
@@ -192,7 +192,7 @@ class GroupColumns:
 
     @property
     def read(self) -> list[Hashable]:
-        return [*self.keys, self.source, self.target]
+        return [*self.keys, self.source, self.target, *([] if self.weight is None else [self.weight])]
 
 
 def group_columns(

@@ -762,7 +762,7 @@ def detect(
         the attribute weighs 1); ``True`` (or any name) for inputs whose
         weights have no name: a weighted networkit graph, a scipy matrix's
         values, the third value of ``(u, v, w)`` triples, the third column
-        of an (m, 3) array. A pair of weight w counts as w parallel edges in
+        of an (m, 3) array, an `EdgeList` read with ``weights=True``. A pair of weight w counts as w parallel edges in
         its place in the edge order, so the result is exactly that of the
         graph with each pair repeated w times; a pair of weight 0 is left
         out, but its endpoints stay nodes. Booleans count as 0 and 1. None

@@ -28,6 +28,7 @@ def read_edge_list(
     format: str | None = None,
     header: bool | None = None,
     threads: int | None = None,
+    weights: bool = False,
 ) -> EdgeList:
     """Reads a graph file, in any format that the zyrt command reads, into
     an `EdgeList`.
@@ -57,6 +58,14 @@ def read_edge_list(
     threads : int, optional
         How many threads read text (None, the default: all the cores the
         process may use). The result is the same on any number.
+    weights : bool, optional
+        Whether to read the edges' weights too, as the command's
+        ``--weights`` does: an edge list's third column, Matrix Market
+        values, METIS edge weights, Pajek's weights, or the ``weight``
+        attribute of GML and GraphML (an edge without one weighs 1). They are
+        in ``EdgeList.weights``, as read; ``detect(graph, weight=True)``
+        checks them and counts each edge as that many parallel edges. False
+        by default.
 
     Returns
     -------
@@ -68,7 +77,10 @@ def read_edge_list(
     ------
     InputError
         Input that cannot be read as a graph: the message names the input and
-        the line, and shows the text in question.
+        the line, and shows the text in question. With ``weights``, also a
+        format whose weights are not read (NumPy, adjacency lists; Parquet's
+        are read by the command's ``--weight-column``) and a weight that is
+        missing or not a number.
     NotEnoughMemory
         Input larger than the process can hold (a `MemoryError`).
     ValueError
@@ -87,24 +99,37 @@ def read_edge_list(
     ('edge list', 3, [[0, 1], [1, 2], [2, 0]])
     >>> zyrt.detect(graph).membership
     {3: 0, 2: 0, 1: 0}
+    >>> weighted = zyrt.read_edge_list(io.BytesIO(b"a b 3\\nb c 1\\n"), weights=True)
+    >>> weighted.weights
+    array([3., 1.])
+    >>> zyrt.detect(weighted, weight=True).modularity == zyrt.detect([("a", "b")] * 3 + [("b", "c")]).modularity
+    True
     >>> zyrt.read_edge_list(io.BytesIO(b"1 2\\n"), format="metis")
     Traceback (most recent call last):
         ...
     zyrt.InputError: the input: the header says 2 edges, but the adjacency lists hold 0
     """
-    _check_arguments(format, header)
+    _check_arguments(format, header, weights)
     with loaded(source) as content:
         edge_list = parse_graph(
-            content.data, content.name, format=format, path=content.path, header=header, threads=threads
+            content.data,
+            content.name,
+            format=format,
+            path=content.path,
+            header=header,
+            threads=threads,
+            weights=weights,
         )
     return dataclasses.replace(edge_list, compression=content.compression)
 
 
-def _check_arguments(format: object, header: object) -> None:
+def _check_arguments(format: object, header: object, weights: object) -> None:
     if format is not None and not isinstance(format, str):
         raise TypeError(f"format must be the name of a format or None, not {format!r}")
     if header is not None and not isinstance(header, bool):
         raise TypeError(f"header must be True, False or None, not {header!r}")
+    if not isinstance(weights, bool):
+        raise TypeError(f"weights must be True or False, not {weights!r}")
 
 
 def read_matrix_market(source: Source) -> EdgeList:
@@ -133,13 +158,15 @@ def parse_graph(
     in the format given, or else the one found (see .formats); with
     weights (or a weight_column), the edges' weights too, or InputError for
     a format whose weights are not read."""
-    options = ReadOptions(header, threads, on_progress, weights or weight_column is not None, weight_column)
+    # A weight column is a table's alone: the other formats are read without
+    # weights then, for the column to be refused once the format is known.
+    options = ReadOptions(header, threads, on_progress, weights and weight_column is None, weight_column)
     edge_list = _parse(data, name, format, path, options)
     if options.weight_column is not None and edge_list.input_format != "parquet":
         raise InputError(
             f"{name} is {_article(edge_list.format)} {edge_list.format} file: --weight-column names a Parquet column"
         )
-    if options.weights and edge_list.weights is None:
+    if (weights or weight_column is not None) and edge_list.weights is None:
         raise InputError(_weights_not_read(edge_list, options))
     return edge_list
 
