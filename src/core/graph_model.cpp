@@ -126,21 +126,11 @@ void check_endpoints(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer
     pacer.end_phase();
 }
 
-// An edge end as its node's list holds it during construction: the far
-// endpoint in the high half, the edge's index in the low half, so that a
-// sorted list ascends by neighbour and each end still names its edge.
-using EdgeEnd = std::uint64_t;
-
-EdgeEnd edge_end(NodeId neighbour, std::size_t edge) {
-    return std::uint64_t{static_cast<std::uint32_t>(neighbour)} << 32 | edge;
-}
-NodeId neighbour_of(EdgeEnd end) { return static_cast<NodeId>(end >> 32); }
-std::uint32_t edge_of(EdgeEnd end) { return static_cast<std::uint32_t>(end); }
-
 // The ends land all over the lists, and each write would wait for its line:
 // the place of the edge kPlaceAhead edges on is requested for writing, its
 // cursor kCursorAhead edges on. (Ids out of range are left for the fill to
-// refuse.)
+// refuse.) Only the parts' fill asks ahead: on one thread the requests cost
+// more than they save where the edges come in an order near their nodes'.
 constexpr std::size_t kCursorAhead = 32;
 constexpr std::size_t kPlaceAhead = 16;
 
@@ -170,8 +160,8 @@ ZYRT_PREFETCH_INLINE void prefetch_places_ahead(const Edges& edges, std::size_t 
 // (which starts at this list's end and only grows), and afterwards every
 // list must end where its count said.
 template <typename Edges>
-UnsetVector<EdgeEnd> fill_lists_in_order(std::size_t nodes, const Edges& edges, std::vector<std::uint64_t>& offsets,
-                                         BuildPacer& pacer, std::size_t block_size) {
+UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, std::vector<std::uint64_t>& offsets,
+                                        BuildPacer& pacer, std::size_t block_size) {
     pacer.begin_phase(BuildPhase::kDegreeCount, edges.size());
     // A node's count stays below 2^32: there are fewer than 2^31 edges.
     std::vector<std::uint32_t> counts(nodes, 0);
@@ -189,22 +179,19 @@ UnsetVector<EdgeEnd> fill_lists_in_order(std::size_t nodes, const Edges& edges, 
     pacer.end_phase();
 
     pacer.begin_phase(BuildPhase::kListFill, edges.size());
-    UnsetVector<EdgeEnd> ends(2 * edges.size());
-    const auto put = [&](std::size_t at, EdgeEnd end) {
-        const std::uint64_t room_end = at + 2 <= nodes ? offsets[at + 2] : ends.size();
+    UnsetVector<NodeId> ids(2 * edges.size());
+    const auto put = [&](std::size_t at, NodeId id) {
+        const std::uint64_t room_end = at + 2 <= nodes ? offsets[at + 2] : ids.size();
         if (offsets[at + 1] >= room_end) ChangedEdges::refuse();
-        ends[offsets[at + 1]++] = end;
+        ids[offsets[at + 1]++] = id;
     };
     on_caller_in_blocks(edges.size(), block_size, pacer, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            prefetch_places_ahead(
-                edges, i, nodes, [&](std::size_t u) -> const std::uint64_t& { return offsets[u + 1]; },
-                [&](std::size_t u) { return ends.data() + offsets[u + 1]; });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes) ChangedEdges::refuse();
-            put(static_cast<std::size_t>(u), edge_end(v, i));
-            put(static_cast<std::size_t>(v), edge_end(u, i));
+            put(static_cast<std::size_t>(u), v);
+            put(static_cast<std::size_t>(v), u);
         }
     });
     std::uint64_t list_end = 0;
@@ -213,7 +200,7 @@ UnsetVector<EdgeEnd> fill_lists_in_order(std::size_t nodes, const Edges& edges, 
         if (offsets[u + 1] != list_end) ChangedEdges::refuse();
     }
     pacer.end_phase();
-    return ends;
+    return ids;
 }
 
 // Every edge end at its node, the edge list cut into parts that count their
@@ -224,9 +211,9 @@ UnsetVector<EdgeEnd> fill_lists_in_order(std::size_t nodes, const Edges& edges, 
 // than its room's end (room_ends[p]); with every edge's two ends written,
 // every room is then exactly full.
 template <typename Edges>
-UnsetVector<EdgeEnd> fill_lists_in_parts(std::size_t nodes, const Edges& edges, unsigned parts,
-                                         std::vector<std::uint64_t>& offsets, Crew& crew, BuildPacer& pacer,
-                                         std::size_t block_size, ChangedEdges& changed) {
+UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, unsigned parts,
+                                        std::vector<std::uint64_t>& offsets, Crew& crew, BuildPacer& pacer,
+                                        std::size_t block_size, ChangedEdges& changed) {
     // A node's count of one part stays below 2^32: there are fewer than 2^31 edges.
     UnsetVector<std::uint32_t> places(std::size_t{parts} * nodes);
     UnsetVector<std::uint32_t> room_ends(std::size_t{parts} * nodes);
@@ -269,24 +256,23 @@ UnsetVector<EdgeEnd> fill_lists_in_parts(std::size_t nodes, const Edges& edges, 
     pacer.end_phase();
 
     pacer.begin_phase(BuildPhase::kListFill, edges.size());
-    UnsetVector<EdgeEnd> ends(2 * edges.size());
+    UnsetVector<NodeId> ids(2 * edges.size());
     share_parts(crew, parts, edges.size(), block_size, pacer, [&](unsigned part, std::size_t begin, std::size_t end) {
         std::uint32_t* const place = places.data() + std::size_t{part} * nodes;
         const std::uint32_t* const room_end = room_ends.data() + std::size_t{part} * nodes;
-        const auto put = [&](std::size_t at, EdgeEnd edge_end) {
+        const auto put = [&](std::size_t at, NodeId id) {
             if (place[at] >= room_end[at]) return false;
-            ends[offsets[at] + place[at]++] = edge_end;
+            ids[offsets[at] + place[at]++] = id;
             return true;
         };
         for (std::size_t i = begin; i < end; ++i) {
             prefetch_places_ahead(
                 edges, i, nodes, [&](std::size_t u) -> const std::uint32_t& { return place[u]; },
-                [&](std::size_t u) { return ends.data() + offsets[u] + std::min(place[u], room_end[u]); });
+                [&](std::size_t u) { return ids.data() + offsets[u] + std::min(place[u], room_end[u]); });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes ||
-                !put(static_cast<std::size_t>(u), edge_end(v, i)) ||
-                !put(static_cast<std::size_t>(v), edge_end(u, i))) {
+                !put(static_cast<std::size_t>(u), v) || !put(static_cast<std::size_t>(v), u)) {
                 changed.raise();
                 return;
             }
@@ -294,56 +280,49 @@ UnsetVector<EdgeEnd> fill_lists_in_parts(std::size_t nodes, const Edges& edges, 
     });
     changed.throw_if_raised();
     pacer.end_phase();
-    return ends;
+    return ids;
 }
 
-// The adjacency, and for every edge the entry that holds its similarity
-// (its smaller endpoint's entry towards the larger).
-struct AdjacencyOfEdges {
-    AdjacencyLists lists;
-    UnsetVector<std::uint32_t> entry_of_edge;  // entries number below 2^32: edges below 2^31
-};
+// The number of runs of one neighbour in a sorted list.
+std::uint64_t runs_in(const NodeId* begin, const NodeId* end) {
+    if (begin == end) return 0;  // begin + 1 only within a list (an empty one may have no storage at all)
+    std::uint64_t runs = 1;
+    for (const NodeId* at = begin + 1; at < end; ++at) runs += at[0] != at[-1];
+    return runs;
+}
 
-// Each sorted list's runs of ends towards one neighbour become one entry,
-// with the run's length as its copies (kept only when some run is longer
-// than one); distinct_offsets holds each list's number of runs on entry
-// (at u + 1 for node u) and their running sums on return.
-AdjacencyOfEdges entries_of(const std::vector<std::uint64_t>& offsets, const UnsetVector<EdgeEnd>& ends,
-                            std::vector<std::uint64_t>& distinct_offsets, bool with_copies, Crew& crew,
-                            BuildPacer& pacer, std::size_t block_size) {
+// Each sorted list's runs of one neighbour become one entry, with the run's
+// length as its copies.
+AdjacencyLists entries_of(const std::vector<std::uint64_t>& offsets, const UnsetVector<NodeId>& ids, Crew& crew,
+                          BuildPacer& pacer, std::size_t block_size) {
     const std::size_t nodes = offsets.size() - 1;
-    for (std::size_t u = 0; u < nodes; ++u) distinct_offsets[u + 1] += distinct_offsets[u];
-    UnsetVector<NodeId> ids(distinct_offsets[nodes]);
-    UnsetVector<CopyCount> copies(with_copies ? distinct_offsets[nodes] : 0);
-    UnsetVector<std::uint32_t> entry_of_edge(ends.size() / 2);
+    std::vector<std::uint64_t> entry_offsets(nodes + 1, 0);
+    for (std::size_t u = 0; u < nodes; ++u)
+        entry_offsets[u + 1] = entry_offsets[u] + runs_in(ids.data() + offsets[u], ids.data() + offsets[u + 1]);
+    UnsetVector<NodeId> distinct(entry_offsets[nodes]);
+    UnsetVector<CopyCount> copies(entry_offsets[nodes]);
     const NodeBlocks blocks(offsets, block_size);
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
-        constexpr std::size_t kEdgeAhead = 16;
         for (std::size_t u = first; u < end; ++u) {
-            std::uint64_t entry = distinct_offsets[u];
+            std::uint64_t entry = entry_offsets[u];
             for (std::uint64_t i = offsets[u]; i < offsets[u + 1]; ++entry) {
-                if (i + kEdgeAhead < ends.size()) prefetch_for_writing(&entry_of_edge[edge_of(ends[i + kEdgeAhead])]);
-                const NodeId v = neighbour_of(ends[i]);
+                const NodeId v = ids[i];
                 const std::uint64_t run_start = i;
-                // An edge is named at its smaller end (both of a self-loop's
-                // ends name it, with the same entry).
-                for (; i < offsets[u + 1] && neighbour_of(ends[i]) == v; ++i)
-                    if (v >= static_cast<NodeId>(u))
-                        entry_of_edge[edge_of(ends[i])] = static_cast<std::uint32_t>(entry);
-                ids[entry] = v;
-                if (with_copies) copies[entry] = static_cast<CopyCount>(i - run_start);
+                while (i < offsets[u + 1] && ids[i] == v) ++i;
+                distinct[entry] = v;
+                copies[entry] = static_cast<CopyCount>(i - run_start);
             }
         }
         return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
     });
-    return {AdjacencyLists(std::move(distinct_offsets), std::move(ids), std::move(copies)), std::move(entry_of_edge)};
+    return AdjacencyLists(std::move(entry_offsets), std::move(distinct), std::move(copies));
 }
 
-// Every edge end at its node: each list sorted, its ends towards one
-// neighbour one entry with their number of copies.
+// Every edge end at its node: each list sorted, and where some pair repeats,
+// its ends towards one neighbour one entry with their number of copies.
 template <typename Edges>
-AdjacencyOfEdges sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer, std::size_t block_size,
-                                  ChangedEdges& changed) {
+AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer, std::size_t block_size,
+                                ChangedEdges& changed) {
     const auto nodes = static_cast<std::size_t>(n);
     std::vector<std::uint64_t> offsets(nodes + 1, 0);
     // Each part's places and room ends take 8 bytes per node: no more parts
@@ -351,9 +330,9 @@ AdjacencyOfEdges sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, Buil
     const std::size_t parts_that_fit = nodes == 0 ? 1 : edges.size() / nodes;
     const auto parts =
         static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(crew.size(), parts_that_fit)));
-    UnsetVector<EdgeEnd> ends =
-        parts == 1 ? fill_lists_in_order(nodes, edges, offsets, pacer, block_size)
-                   : fill_lists_in_parts(nodes, edges, parts, offsets, crew, pacer, block_size, changed);
+    UnsetVector<NodeId> ids = parts == 1
+                                  ? fill_lists_in_order(nodes, edges, offsets, pacer, block_size)
+                                  : fill_lists_in_parts(nodes, edges, parts, offsets, crew, pacer, block_size, changed);
 
     // A degree is a 32-bit count. More ends at one node (reachable only
     // through over 2^30 self-loops on it) cannot be counted, so such a list
@@ -363,25 +342,17 @@ AdjacencyOfEdges sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, Buil
             throw std::length_error("vector");
     }
 
-    // Each list sorted, and its distinct neighbours counted into distinct_offsets[u + 1].
+    // Each list sorted, and checked for a neighbour twice in a row.
     const NodeBlocks blocks(offsets, block_size);
-    std::vector<std::uint64_t> distinct_offsets(nodes + 1, 0);
     std::atomic<bool> repeats{false};
     pacer.begin_phase(BuildPhase::kListSort, blocks.units());
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
         bool repeats_seen = false;
         for (std::size_t u = first; u < end; ++u) {
-            EdgeEnd* const begin = ends.data() + offsets[u];
-            EdgeEnd* const stop = ends.data() + offsets[u + 1];
+            NodeId* const begin = ids.data() + offsets[u];
+            NodeId* const stop = ids.data() + offsets[u + 1];
             std::sort(begin, stop);
-            std::uint64_t distinct = 0;
-            if (begin != stop) {  // begin + 1 only within a list (an empty one may have no storage at all)
-                distinct = 1;
-                for (const EdgeEnd* at = begin + 1; at < stop; ++at)
-                    distinct += neighbour_of(at[0]) != neighbour_of(at[-1]);
-            }
-            distinct_offsets[u + 1] = distinct;
-            repeats_seen |= distinct != offsets[u + 1] - offsets[u];
+            repeats_seen = repeats_seen || std::adjacent_find(begin, stop) != stop;
         }
         if (repeats_seen) repeats.store(true, std::memory_order_relaxed);
         return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
@@ -389,23 +360,57 @@ AdjacencyOfEdges sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, Buil
     pacer.end_phase();
 
     pacer.begin_phase(BuildPhase::kListRuns, blocks.units());
-    AdjacencyOfEdges built =
-        entries_of(offsets, ends, distinct_offsets, repeats.load(std::memory_order_relaxed), crew, pacer, block_size);
+    AdjacencyLists lists = repeats.load(std::memory_order_relaxed) ? entries_of(offsets, ids, crew, pacer, block_size)
+                                                                   : AdjacencyLists(std::move(offsets), std::move(ids));
     pacer.end_phase();
-    return built;
+    return lists;
 }
 
-// The similarities are read at the edges' entries, each requested kValueAhead
-// edges early.
+// The list searched for an edge: the shorter of its two ends'.
+inline NodeId searched_end(const AdjacencyLists& lists, NodeId u, NodeId v) {
+    return lists.length(static_cast<std::size_t>(v)) < lists.length(static_cast<std::size_t>(u)) ? v : u;
+}
+
+// The entry of edge (u, v): u's entry towards v, or v's towards u. False
+// when an id is out of range or the edge is in neither list: the edges were
+// changed since the lists were filled.
+bool find_entry_of_edge(const AdjacencyLists& lists, NodeId u, NodeId v, std::uint64_t& entry) {
+    if (static_cast<std::size_t>(u) >= lists.size() || static_cast<std::size_t>(v) >= lists.size()) return false;
+    const NodeId at = searched_end(lists, u, v);
+    const NodeId other = at == u ? v : u;
+    const auto node = static_cast<std::size_t>(at);
+    const NeighborList list = lists[node];
+    const std::size_t position = position_in_list(list, other);
+    if (position == list.size() || list[position] != other) return false;
+    entry = lists.first_entry(node) + position;
+    return true;
+}
+
+// The edges' similarities are read in blocks: first every edge's entry is
+// found, each list requested kListAhead edges early and its offsets
+// kOffsetsAhead edges early; then the similarities are read at those
+// entries, each requested kValueAhead edges early. Each stage thereby waits
+// for one kind of read only.
 constexpr std::size_t kEdgeBlock = 512;
+constexpr std::size_t kEdgeOffsetsAhead = 24;
+constexpr std::size_t kEdgeListAhead = 12;
 constexpr std::size_t kValueAhead = 16;
 
-// The similarities of edges [begin, end) into out.
-void read_similarities(const std::uint32_t* entry_of_edge, const double* similarities, std::size_t begin,
-                       std::size_t end, double* out) {
-    for (std::size_t i = begin; i < end; ++i) {
-        if (i + kValueAhead < end) prefetch_object(similarities[entry_of_edge[i + kValueAhead]]);
-        out[i - begin] = similarities[entry_of_edge[i]];
+template <typename Edges>
+ZYRT_PREFETCH_INLINE void prefetch_edge_ahead(const Edges& edges, const AdjacencyLists& lists, std::size_t i) {
+    // Ids out of range are left for the search to refuse.
+    if (i + kEdgeOffsetsAhead < edges.size()) {
+        const auto u = static_cast<std::size_t>(edges.first(i + kEdgeOffsetsAhead));
+        const auto v = static_cast<std::size_t>(edges.second(i + kEdgeOffsetsAhead));
+        if (u < lists.size()) prefetch_object(lists.offsets()[u]);
+        if (v < lists.size()) prefetch_object(lists.offsets()[v]);
+    }
+    if (i + kEdgeListAhead < edges.size()) {
+        const NodeId u = edges.first(i + kEdgeListAhead);
+        const NodeId v = edges.second(i + kEdgeListAhead);
+        if (static_cast<std::size_t>(u) >= lists.size() || static_cast<std::size_t>(v) >= lists.size()) return;
+        const auto node = static_cast<std::size_t>(searched_end(lists, u, v));
+        prefetch_head(lists[node].begin(), lists[node].end());
     }
 }
 
@@ -422,30 +427,56 @@ struct SimilaritySums {
     }
 };
 
-// On the calling thread, in blocks, each similarity added as it is read
-// (reading a block into a buffer first and summing it afterwards was slower).
-SimilaritySums sums_in_order(const UnsetVector<std::uint32_t>& entry_of_edge, const double* similarities,
+// On the calling thread: each block's entries are found, then summed.
+template <typename Edges>
+SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, const double* similarities,
                              BuildPacer& pacer) {
     SimilaritySums sums;
-    const std::uint32_t* const entries = entry_of_edge.data();
-    on_caller_in_blocks(entry_of_edge.size(), kEdgeBlock, pacer, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (i + kValueAhead < end) prefetch_object(similarities[entries[i + kValueAhead]]);
-            sums.add(similarities[entries[i]]);
+    std::uint64_t entries[kEdgeBlock];
+    on_caller_in_blocks(edges.size(), kEdgeBlock, pacer, [&](std::size_t begin, std::size_t end) {
+        const std::size_t count = end - begin;
+        for (std::size_t j = 0; j < count; ++j) {
+            prefetch_edge_ahead(edges, lists, begin + j);
+            if (!find_entry_of_edge(lists, edges.first(begin + j), edges.second(begin + j), entries[j]))
+                ChangedEdges::refuse();
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
+            sums.add(similarities[entries[j]]);
         }
     });
     return sums;
 }
 
+// The similarities of edges [begin, end) into out, found as sums_in_order
+// finds them; false, with out unfinished, where the edges were changed.
+template <typename Edges>
+bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const double* similarities, std::size_t begin,
+                       std::size_t end, double* out) {
+    std::uint64_t entries[kEdgeBlock];
+    for (std::size_t block = begin; block < end; block += kEdgeBlock) {
+        const std::size_t count = std::min(kEdgeBlock, end - block);
+        for (std::size_t j = 0; j < count; ++j) {
+            prefetch_edge_ahead(edges, lists, block + j);
+            if (!find_entry_of_edge(lists, edges.first(block + j), edges.second(block + j), entries[j])) return false;
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
+            out[block - begin + j] = similarities[entries[j]];
+        }
+    }
+    return true;
+}
+
 // Shared: the edges go in windows; all members read the similarities of a
 // window into a buffer, and the calling thread sums each window in order,
 // while the others read the next one (two buffers take turns).
-SimilaritySums sums_shared(const UnsetVector<std::uint32_t>& entry_of_edge, const double* similarities, Crew& crew,
-                           BuildPacer& pacer) {
-    const std::size_t edge_count = entry_of_edge.size();
+template <typename Edges>
+SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, const double* similarities, Crew& crew,
+                           BuildPacer& pacer, ChangedEdges& changed) {
     constexpr std::size_t kBlocksPerMember = 8;
     const std::size_t window = std::size_t{crew.size()} * kBlocksPerMember * kEdgeBlock;
-    const std::size_t windows = (edge_count - 1) / window + 1;
+    const std::size_t windows = (edges.size() - 1) / window + 1;
     std::vector<double> buffers(2 * window);
     std::atomic<std::size_t> next_block[2] = {{0}, {0}};
     SimilaritySums sums;
@@ -455,7 +486,7 @@ SimilaritySums sums_shared(const UnsetVector<std::uint32_t>& entry_of_edge, cons
             if (member == 0 && w > 0) {
                 // Window w - 1, read before the last sync, is summed now.
                 const std::size_t first = (w - 1) * window;
-                const std::size_t count = std::min(window, edge_count - first);
+                const std::size_t count = std::min(window, edges.size() - first);
                 const double* const values = buffers.data() + (w - 1) % 2 * window;
                 for (std::size_t j = 0; j < count; ++j) sums.add(values[j]);
                 // That window's counter serves window w + 1, after the next sync.
@@ -464,7 +495,7 @@ SimilaritySums sums_shared(const UnsetVector<std::uint32_t>& entry_of_edge, cons
             }
             if (w < windows) {
                 const std::size_t first = w * window;
-                const std::size_t end = std::min(edge_count, first + window);
+                const std::size_t end = std::min(edges.size(), first + window);
                 double* const values = buffers.data() + w % 2 * window;
                 for (;;) {
                     const std::size_t block = next_block[w % 2].fetch_add(1, std::memory_order_relaxed);
@@ -472,7 +503,8 @@ SimilaritySums sums_shared(const UnsetVector<std::uint32_t>& entry_of_edge, cons
                     if (begin >= end) break;
                     crew.jitter(member).maybe_pause();
                     const std::size_t block_end = std::min(end, begin + kEdgeBlock);
-                    read_similarities(entry_of_edge.data(), similarities, begin, block_end, values + (begin - first));
+                    if (!read_similarities(edges, lists, similarities, begin, block_end, values + (begin - first)))
+                        changed.raise();
                     pacer.add(block_end - begin);
                 }
             }
@@ -480,19 +512,21 @@ SimilaritySums sums_shared(const UnsetVector<std::uint32_t>& entry_of_edge, cons
         }
     };
     crew.run(task);
+    changed.throw_if_raised();
     return sums;
 }
 
 // Mean of the edge similarities, in input order, plus a share of their
 // spread that shrinks as the spread grows relative to the mean.
-double threshold_of(const UnsetVector<std::uint32_t>& entry_of_edge, const UnsetVector<double>& similarities,
-                    Crew& crew, BuildPacer& pacer) {
-    if (entry_of_edge.empty()) return 0.0;
-    pacer.begin_phase(BuildPhase::kThreshold, entry_of_edge.size());
-    const SimilaritySums sums = crew.size() == 1 ? sums_in_order(entry_of_edge, similarities.data(), pacer)
-                                                 : sums_shared(entry_of_edge, similarities.data(), crew, pacer);
+template <typename Edges>
+double threshold_of(const Edges& edges, const AdjacencyLists& lists, const UnsetVector<double>& similarities,
+                    Crew& crew, BuildPacer& pacer, ChangedEdges& changed) {
+    if (edges.size() == 0) return 0.0;
+    pacer.begin_phase(BuildPhase::kThreshold, edges.size());
+    const SimilaritySums sums = crew.size() == 1 ? sums_in_order(edges, lists, similarities.data(), pacer)
+                                                 : sums_shared(edges, lists, similarities.data(), crew, pacer, changed);
     pacer.end_phase();
-    const double count = static_cast<double>(entry_of_edge.size());
+    const double count = static_cast<double>(edges.size());
     const double mean = sums.sum / count;
     const double mean_square = mean * mean;
     double variance = sums.sum_of_squares / count - mean_square;
@@ -563,15 +597,13 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     model.node_count = n;
     model.edge_count = static_cast<std::int32_t>(edges.size());
     ChangedEdges changed;
-    AdjacencyOfEdges adjacency = sorted_adjacency(n, edges, crew, pacer, block_size, changed);
-    model.neighbors = std::move(adjacency.lists);
+    model.neighbors = sorted_adjacency(n, edges, crew, pacer, block_size, changed);
 
     model.similarities.resize(model.neighbors.entry_count());
     model.strength.resize(static_cast<std::size_t>(n), 0.0);
     fill_similarities(model.neighbors, model.similarities, model.strength, crew, pacer, block_size);
 
-    model.similarity_threshold = threshold_of(adjacency.entry_of_edge, model.similarities, crew, pacer);
-    adjacency.entry_of_edge = UnsetVector<std::uint32_t>();
+    model.similarity_threshold = threshold_of(edges, model.neighbors, model.similarities, crew, pacer, changed);
     spread_copies(model.neighbors, model.similarities, crew, block_size);
     return model;
 }

@@ -237,9 +237,7 @@ struct Stop {};
 // that every pass over the edges meets edges other than the passes before it
 // read (and no thread reads while it changes). The model is then the one of
 // the edges as every pass read them, or the error; never a write past a
-// list's end (the sanitized builds would see it). The edges are read by the
-// first three phases alone (the endpoint check, the count and the fill of
-// the lists): a change after the fill is not seen.
+// list's end (the sanitized builds would see it).
 TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
     const test_graphs::Graph graph = test_graphs::planted(40, 30, 5, 400, 16);
     constexpr std::size_t kChanged = 100;
@@ -261,8 +259,8 @@ TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
         int phases = 0;
         (void)
             ZYRT_Core(graph.n, Rows(graph.edges).array(graph.edges.size()), [&](double) { ++phases; }, eager(threads));
-        constexpr int kPhasesReadingEdges = 3;
-        ASSERT_GT(phases, kPhasesReadingEdges);
+        // The last phase sums the similarities in input order, a pass over the edges.
+        ASSERT_GE(phases, 4);
         for (const Edge& changed_to : {Edge(u, stranger), Edge(u, graph.n), Edge(-1, v), Edge(u, 1 << 30)}) {
             const bool valid = changed_to.first >= 0 && changed_to.second < graph.n;
             for (int change_at = 1; change_at <= phases; ++change_at) {
@@ -278,13 +276,13 @@ TEST(Concurrency, EdgesChangedBetweenPassesGiveEitherGraphOrTheError) {
                 try {
                     const ZYRT_Core model(graph.n, rows.array(graph.edges.size()), change, eager(threads));
                     // Changed before the first pass that builds (after the
-                    // endpoint check): the other graph; after the fill: the first.
-                    ASSERT_TRUE((valid && change_at == 1) || change_at >= kPhasesReadingEdges);
+                    // endpoint check): the other graph; after the last: the first.
+                    ASSERT_TRUE((valid && change_at == 1) || change_at == phases);
                     expect_same_model(model, change_at == 1 ? graph_b : graph_a);
                 } catch (const std::invalid_argument& error) {
                     EXPECT_EQ(error.what(), changed);
                     EXPECT_TRUE(change_at > 1 || !valid);
-                    EXPECT_LT(change_at, kPhasesReadingEdges);
+                    EXPECT_LT(change_at, phases);
                 }
             }
         }
