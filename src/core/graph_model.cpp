@@ -129,8 +129,7 @@ void check_endpoints(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer
 // The ends land all over the lists, and each write would wait for its line:
 // the place of the edge kPlaceAhead edges on is requested for writing, its
 // cursor kCursorAhead edges on. (Ids out of range are left for the fill to
-// refuse.) Only the parts' fill asks ahead: on one thread the requests cost
-// more than they save where the edges come in an order near their nodes'.
+// refuse.)
 constexpr std::size_t kCursorAhead = 32;
 constexpr std::size_t kPlaceAhead = 16;
 
@@ -187,6 +186,9 @@ UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, s
     };
     on_caller_in_blocks(edges.size(), block_size, pacer, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            prefetch_places_ahead(
+                edges, i, nodes, [&](std::size_t u) -> const std::uint64_t& { return offsets[u + 1]; },
+                [&](std::size_t u) { return ids.data() + offsets[u + 1]; });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes) ChangedEdges::refuse();
