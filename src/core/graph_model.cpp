@@ -285,41 +285,6 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
     return ids;
 }
 
-// The number of runs of one neighbour in a sorted list.
-std::uint64_t runs_in(const NodeId* begin, const NodeId* end) {
-    if (begin == end) return 0;  // begin + 1 only within a list (an empty one may have no storage at all)
-    std::uint64_t runs = 1;
-    for (const NodeId* at = begin + 1; at < end; ++at) runs += at[0] != at[-1];
-    return runs;
-}
-
-// Each sorted list's runs of one neighbour become one entry, with the run's
-// length as its copies.
-AdjacencyLists entries_of(const std::vector<std::uint64_t>& offsets, const UnsetVector<NodeId>& ids, Crew& crew,
-                          BuildPacer& pacer, std::size_t block_size) {
-    const std::size_t nodes = offsets.size() - 1;
-    std::vector<std::uint64_t> entry_offsets(nodes + 1, 0);
-    for (std::size_t u = 0; u < nodes; ++u)
-        entry_offsets[u + 1] = entry_offsets[u] + runs_in(ids.data() + offsets[u], ids.data() + offsets[u + 1]);
-    UnsetVector<NodeId> distinct(entry_offsets[nodes]);
-    UnsetVector<CopyCount> copies(entry_offsets[nodes]);
-    const NodeBlocks blocks(offsets, block_size);
-    share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
-        for (std::size_t u = first; u < end; ++u) {
-            std::uint64_t entry = entry_offsets[u];
-            for (std::uint64_t i = offsets[u]; i < offsets[u + 1]; ++entry) {
-                const NodeId v = ids[i];
-                const std::uint64_t run_start = i;
-                while (i < offsets[u + 1] && ids[i] == v) ++i;
-                distinct[entry] = v;
-                copies[entry] = static_cast<CopyCount>(i - run_start);
-            }
-        }
-        return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
-    });
-    return AdjacencyLists(std::move(entry_offsets), std::move(distinct), std::move(copies));
-}
-
 // Every edge end at its node: each list sorted, and where some pair repeats,
 // its ends towards one neighbour one entry with their number of copies.
 template <typename Edges>
@@ -361,9 +326,10 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
     });
     pacer.end_phase();
 
-    pacer.begin_phase(BuildPhase::kListRuns, blocks.units());
-    AdjacencyLists lists = repeats.load(std::memory_order_relaxed) ? entries_of(offsets, ids, crew, pacer, block_size)
-                                                                   : AdjacencyLists(std::move(offsets), std::move(ids));
+    pacer.begin_phase(BuildPhase::kListRuns, 1);
+    AdjacencyLists lists = repeats.load(std::memory_order_relaxed)
+                               ? AdjacencyLists::of_runs(std::move(offsets), std::move(ids))
+                               : AdjacencyLists(std::move(offsets), std::move(ids));
     pacer.end_phase();
     return lists;
 }
@@ -540,39 +506,6 @@ double threshold_of(const Edges& edges, const AdjacencyLists& lists, const Unset
     return share + mean;
 }
 
-// The lists as detection reads them: each copy of an entry an entry of its
-// own, with the entry's similarity. The copies served the similarity pass,
-// where every common-neighbour count costs the distinct entries; a turn of
-// propagation then reads just the ids and similarities of its list, as in a
-// graph without repeated pairs, with no copies to count.
-void spread_copies(AdjacencyLists& lists, UnsetVector<double>& similarities, Crew& crew, std::size_t block_size) {
-    if (!lists.has_copies()) return;
-    const std::size_t nodes = lists.size();
-    std::vector<std::uint64_t> offsets(nodes + 1, 0);
-    for (std::size_t u = 0; u < nodes; ++u) offsets[u + 1] = offsets[u] + lists.degree(u);
-    UnsetVector<NodeId> ids(offsets[nodes]);
-    UnsetVector<double> spread(offsets[nodes]);
-    const CopyCount* const copies = lists.copies().data();
-    Unpaced unpaced;
-    share_node_blocks(crew, NodeBlocks(offsets, block_size), unpaced,
-                      [&](std::size_t first, std::size_t end, unsigned) {
-                          for (std::size_t u = first; u < end; ++u) {
-                              std::uint64_t at = offsets[u];
-                              for (std::uint64_t i = lists.first_entry(u); i < lists.end_entry(u); ++i) {
-                                  const NodeId id = lists.ids()[i];
-                                  const double similarity = similarities[i];
-                                  for (const std::uint64_t run_end = at + copies[i]; at < run_end; ++at) {
-                                      ids[at] = id;
-                                      spread[at] = similarity;
-                                  }
-                              }
-                          }
-                          return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
-                      });
-    lists = AdjacencyLists(std::move(offsets), std::move(ids));
-    similarities = std::move(spread);
-}
-
 }  // namespace
 
 template <typename Edges>
@@ -601,12 +534,18 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     ChangedEdges changed;
     model.neighbors = sorted_adjacency(n, edges, crew, pacer, block_size, changed);
 
+    // Room for every edge end's similarity, which spread_copies needs.
+    model.similarities.reserve(2 * edges.size());
     model.similarities.resize(model.neighbors.entry_count());
     model.strength.resize(static_cast<std::size_t>(n), 0.0);
     fill_similarities(model.neighbors, model.similarities, model.strength, crew, pacer, block_size);
 
     model.similarity_threshold = threshold_of(edges, model.neighbors, model.similarities, crew, pacer, changed);
-    spread_copies(model.neighbors, model.similarities, crew, block_size);
+    // Detection reads each copy as an entry of its own: the copies served
+    // the similarity pass, where every common-neighbour count costs the
+    // distinct entries; a turn of propagation then reads just the ids and
+    // similarities of its list, as in a graph without repeated pairs.
+    model.neighbors.spread_copies(model.similarities);
     return model;
 }
 
