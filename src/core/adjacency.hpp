@@ -8,8 +8,11 @@
 //  - offsets has node_count + 1 entries, offsets[0] == 0, never decreasing;
 //    node u's list is ids[offsets[u] .. offsets[u + 1]), its entries.
 //  - Each list strictly ascends: one entry per distinct neighbour.
-//  - copies[i] (at least 1) is the number of copies of entry i. When every
-//    entry has one copy (no list repeats an id), copies is empty.
+//  - copies_of(i) (at least 1) is the number of copies of entry i. It is
+//    kept in one byte per entry, copy_bytes()[i], up to kManyCopies - 1;
+//    from kManyCopies on, the byte holds kManyCopies and the number is in a
+//    table of such entries, ordered by entry. When every entry has one copy
+//    (no list repeats an id), neither is held.
 //  - A node's degree, its number of edge ends, is the sum of its entries'
 //    copies. Everything computed from the list as a multiset walks the
 //    entries in order and repeats each entry's step once per copy, so it
@@ -29,6 +32,7 @@
 // that spread_copies gives each copy its entry again in place, with no
 // second array of either size.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -85,14 +89,46 @@ inline std::size_t position_in_list(NeighborList list, NodeId v) {
 }
 
 using CopyCount = std::uint32_t;
+using CopyByte = std::uint8_t;
+constexpr CopyByte kManyCopies = 255;
+
+// An entry with at least kManyCopies copies, and their number.
+struct ManyCopies {
+    std::uint64_t entry;
+    CopyCount copies;
+};
+
+// The copies of one list's entries, by position in the list.
+class ListCopies {
+public:
+    ListCopies(const CopyByte* bytes, const std::vector<ManyCopies>& many, std::uint64_t first_entry)
+        : bytes_(bytes), many_(&many), first_entry_(first_entry) {}
+
+    const CopyByte* bytes() const { return bytes_; }
+    bool several(std::size_t position) const { return bytes_[position] > 1; }
+    CopyCount operator[](std::size_t position) const {
+        const CopyByte byte = bytes_[position];
+        return byte < kManyCopies ? byte : many(first_entry_ + position);
+    }
+
+private:
+    CopyCount many(std::uint64_t entry) const {
+        const auto at = std::lower_bound(many_->begin(), many_->end(), entry,
+                                         [](const ManyCopies& known, std::uint64_t e) { return known.entry < e; });
+        return at->copies;
+    }
+
+    const CopyByte* bytes_;
+    const std::vector<ManyCopies>* many_;
+    std::uint64_t first_entry_;
+};
 
 class AdjacencyLists {
 public:
     AdjacencyLists() : offsets_(1, 0) {}
-    // copies: one count per id, or none when every entry has one copy.
-    AdjacencyLists(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids,
-                   UnsetVector<CopyCount> copies = UnsetVector<CopyCount>())
-        : offsets_(std::move(offsets)), ids_(std::move(ids)), copies_(std::move(copies)) {}
+    // Lists in which every entry has one copy.
+    AdjacencyLists(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids)
+        : offsets_(std::move(offsets)), ids_(std::move(ids)) {}
 
     // Lists from sorted lists (node u's ids[offsets[u] .. offsets[u + 1]))
     // that may repeat an id: each run of one id becomes one entry, with the
@@ -104,7 +140,8 @@ public:
         for (std::size_t u = 0; u < nodes; ++u) {
             for (std::uint64_t i = offsets[u]; i < offsets[u + 1]; ++i) runs += i == offsets[u] || ids[i] != ids[i - 1];
         }
-        UnsetVector<CopyCount> copies(runs);
+        UnsetVector<CopyByte> copies(runs);
+        std::vector<ManyCopies> many;
         // Front to back: an entry goes at or before the first end of its run,
         // where only ends already read were.
         std::uint64_t entry = 0;
@@ -117,13 +154,18 @@ public:
                 const std::uint64_t run_start = i;
                 while (i < end && ids[i] == id) ++i;
                 ids[entry] = id;
-                copies[entry] = static_cast<CopyCount>(i - run_start);
+                const auto run = static_cast<CopyCount>(i - run_start);
+                copies[entry] = static_cast<CopyByte>(std::min<CopyCount>(run, kManyCopies));
+                if (run >= kManyCopies) many.push_back({entry, run});
                 ++entry;
             }
         }
         offsets[nodes] = entry;
         ids.resize(entry);
-        return AdjacencyLists(std::move(offsets), std::move(ids), std::move(copies));
+        AdjacencyLists lists(std::move(offsets), std::move(ids));
+        lists.copies_ = std::move(copies);
+        lists.many_copies_ = std::move(many);
+        return lists;
     }
 
     // Each copy an entry of its own again, in place, in the lists and in
@@ -145,14 +187,15 @@ public:
         for (std::uint64_t i = entries; i-- > 0;) {
             const NodeId id = ids_[i];
             const double value = values[i];
-            for (CopyCount copy = copies_[i]; copy > 0; --copy) {
+            for (CopyCount copy = copies_of(i); copy > 0; --copy) {
                 --at;
                 ids_[at] = id;
                 values[at] = value;
             }
         }
         offsets_ = std::move(spread_offsets);
-        UnsetVector<CopyCount>().swap(copies_);
+        UnsetVector<CopyByte>().swap(copies_);
+        std::vector<ManyCopies>().swap(many_copies_);
     }
 
     // The number of lists (nodes).
@@ -166,29 +209,36 @@ public:
     const std::vector<std::uint64_t>& offsets() const { return offsets_; }
     const UnsetVector<NodeId>& ids() const { return ids_; }
 
-    // Whether some entry has more than one copy; if not, copies() is empty.
+    // Whether some entry has more than one copy; if not, no copies are held.
     bool has_copies() const { return !copies_.empty(); }
-    const UnsetVector<CopyCount>& copies() const { return copies_; }
-    CopyCount copies_of(std::uint64_t entry) const { return copies_.empty() ? 1 : copies_[entry]; }
+    const UnsetVector<CopyByte>& copy_bytes() const { return copies_; }
+    // Node u's copies; only where has_copies().
+    ListCopies copies_of_list(std::size_t u) const { return {copies_.data() + offsets_[u], many_copies_, offsets_[u]}; }
+    CopyCount copies_of(std::uint64_t entry) const {
+        if (copies_.empty()) return 1;
+        return ListCopies(copies_.data(), many_copies_, 0)[static_cast<std::size_t>(entry)];
+    }
 
     // The number of edge ends at u: the sum of its entries' copies.
     std::uint64_t degree(std::size_t u) const {
         if (copies_.empty()) return length(u);
         std::uint64_t sum = 0;
-        for (std::uint64_t i = offsets_[u]; i < offsets_[u + 1]; ++i) sum += copies_[i];
+        const ListCopies copies = copies_of_list(u);
+        for (std::size_t i = 0; i < length(u); ++i) sum += copies[i];
         return sum;
     }
 
     // Heap bytes held.
     std::size_t bytes() const {
         return offsets_.capacity() * sizeof(std::uint64_t) + ids_.capacity() * sizeof(NodeId) +
-               copies_.capacity() * sizeof(CopyCount);
+               copies_.capacity() * sizeof(CopyByte) + many_copies_.capacity() * sizeof(ManyCopies);
     }
 
 private:
     std::vector<std::uint64_t> offsets_;
     UnsetVector<NodeId> ids_;
-    UnsetVector<CopyCount> copies_;
+    UnsetVector<CopyByte> copies_;
+    std::vector<ManyCopies> many_copies_;
 };
 
 // Every node's degree, as a 32-bit count (construction refuses larger ones).

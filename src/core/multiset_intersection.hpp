@@ -37,12 +37,12 @@ inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t
 // branches.
 inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t>& bits_of_a,
                                                  const std::vector<std::uint64_t>& copied_bits_of_a, NeighborList a,
-                                                 const CopyCount* copies_a, NeighborList b, const CopyCount* copies_b) {
+                                                 ListCopies copies_a, NeighborList b, ListCopies copies_b) {
     std::int32_t count = 0;
     for (std::size_t j = 0; j < b.size(); ++j) {
         const auto id = static_cast<std::uint64_t>(b[j]);
         count += static_cast<std::int32_t>((bits_of_a[id / 64] >> (id % 64)) & 1u);
-        const bool copied_in_both = (copies_b[j] > 1) & (((copied_bits_of_a[id / 64] >> (id % 64)) & 1u) != 0);
+        const bool copied_in_both = copies_b.several(j) & (((copied_bits_of_a[id / 64] >> (id % 64)) & 1u) != 0);
         if (copied_in_both)
             count += static_cast<std::int32_t>(std::min(copies_b[j], copies_a[position_in_list(a, b[j])])) - 1;
     }

@@ -33,13 +33,13 @@ public:
     explicit ListMarks(std::size_t nodes) : bits_(nodes / 64 + 1, 0), copied_bits_(nodes / 64 + 1, 0) {}
 
     // copies: the list's, or nullptr when each of its entries has one.
-    void mark(NeighborList list, const CopyCount* copies) {
+    void mark(NeighborList list, const CopyByte* copies) {
         for (const NodeId id : list) bits_[static_cast<std::size_t>(id) / 64] |= bit(id);
         if (copies == nullptr) return;
         for (std::size_t i = 0; i < list.size(); ++i)
             if (copies[i] > 1) copied_bits_[static_cast<std::size_t>(list[i]) / 64] |= bit(list[i]);
     }
-    void unmark(NeighborList list, const CopyCount* copies) {
+    void unmark(NeighborList list, const CopyByte* copies) {
         for (const NodeId id : list) bits_[static_cast<std::size_t>(id) / 64] = 0;
         if (copies == nullptr) return;
         for (const NodeId id : list) copied_bits_[static_cast<std::size_t>(id) / 64] = 0;
@@ -104,7 +104,8 @@ ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const
         const double* const row = similarities + lists.first_entry(static_cast<std::size_t>(ahead));
         prefetch_head(row, row + list.size());
         if (degrees.repeats(node) && degrees.repeats(ahead)) {
-            const CopyCount* const copies = lists.copies().data() + lists.first_entry(static_cast<std::size_t>(ahead));
+            const CopyByte* const copies =
+                lists.copy_bytes().data() + lists.first_entry(static_cast<std::size_t>(ahead));
             prefetch_head(copies, copies + list.size());
         }
     }
@@ -119,10 +120,10 @@ std::int32_t common_neighbours(const AdjacencyLists& lists, NodeId u, NodeId v, 
         if (dense.has(u) && dense.has(v)) return dense.intersection_size(u, v);
         return bit_marked_intersection_size(marks.bits(), lists[static_cast<std::size_t>(v)]);
     }
-    const CopyCount* const copies_u = lists.copies().data() + lists.first_entry(static_cast<std::size_t>(u));
-    const CopyCount* const copies_v = lists.copies().data() + lists.first_entry(static_cast<std::size_t>(v));
-    return bit_marked_intersection_size(marks.bits(), marks.copied_bits(), lists[static_cast<std::size_t>(u)], copies_u,
-                                        lists[static_cast<std::size_t>(v)], copies_v);
+    return bit_marked_intersection_size(marks.bits(), marks.copied_bits(), lists[static_cast<std::size_t>(u)],
+                                        lists.copies_of_list(static_cast<std::size_t>(u)),
+                                        lists[static_cast<std::size_t>(v)],
+                                        lists.copies_of_list(static_cast<std::size_t>(v)));
 }
 
 // Node u's turn: the pairs it takes (takes_pair), each written into u's
@@ -135,7 +136,7 @@ void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const NodeDegrees& 
     const std::uint64_t base = lists.first_entry(static_cast<std::size_t>(node));
     double* const row = similarities + base;
     const std::uint64_t degree = degrees.of(node);
-    const CopyCount* const copies = degrees.repeats(node) ? lists.copies().data() + base : nullptr;
+    const CopyByte* const copies = degrees.repeats(node) ? lists.copy_bytes().data() + base : nullptr;
     marks.mark(list, copies);
     for (std::size_t at = 0; at < list.size(); ++at) {
         prefetch_pair_ahead(lists, degrees, similarities, node, base + at);
@@ -169,7 +170,7 @@ double finish_row(const AdjacencyLists& lists, double* similarities, std::size_t
         for (std::size_t i = 0; i < length; ++i) sum = sum + row[i];
         return sum;
     }
-    const CopyCount* const copies = lists.copies().data() + lists.first_entry(u);
+    const ListCopies copies = lists.copies_of_list(u);
     for (std::size_t i = 0; i < length; ++i)
         for (CopyCount copy = 0; copy < copies[i]; ++copy) sum = sum + row[i];
     return sum;

@@ -356,12 +356,33 @@ std::vector<std::pair<NodeId, std::vector<Edge>>> varied_graphs() {
         random_edges.emplace_back(u, v);
     }
     graphs.emplace_back(500, random_edges);
+    // Pairs repeated past what one byte counts, on either side of it, so that
+    // a common-neighbour count takes the smaller of two large counts.
+    std::vector<Edge> heavy;
+    const std::vector<std::tuple<NodeId, NodeId, int>> repeats = {{0, 1, 300}, {0, 2, 255}, {1, 2, 254}, {0, 3, 600},
+                                                                  {2, 3, 256}, {3, 3, 200}, {4, 0, 1},   {4, 1, 2}};
+    for (int round = 0; round < 600; ++round)
+        for (const auto& [u, v, copies] : repeats)
+            if (round < copies) heavy.emplace_back(round % 2 == 0 ? u : v, round % 2 == 0 ? v : u);
+    graphs.emplace_back(5, heavy);
     return graphs;
+}
+
+// Each node's sorted list of edge ends, straight from the edges.
+Lists lists_from_edges(NodeId n, const std::vector<Edge>& edges) {
+    Lists lists(static_cast<std::size_t>(n));
+    for (const auto& [u, v] : edges) {
+        lists[static_cast<std::size_t>(u)].push_back(v);
+        lists[static_cast<std::size_t>(v)].push_back(u);
+    }
+    for (auto& list : lists) std::sort(list.begin(), list.end());
+    return lists;
 }
 
 TEST(GraphModel, EverySimilarityStrengthAndTheThresholdOnVariedGraphs) {
     for (const auto& [n, edges] : varied_graphs()) {
         const ZYRT_Core model(n, edges);
+        EXPECT_EQ(lists_of(model), lists_from_edges(n, edges));
         expect_invariants(model);
         EXPECT_TRUE(same_bits(model.similarity_threshold, threshold_in_input_order(model, edges)));
     }

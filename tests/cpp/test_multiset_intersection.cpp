@@ -38,7 +38,8 @@ zyrt::NeighborList span(const List& list) { return {list.data(), list.data() + l
 
 bool has_repeats(const List& list) { return std::adjacent_find(list.begin(), list.end()) != list.end(); }
 
-// A sorted list as the adjacency holds it: each id once, with its copies.
+// A sorted list as the adjacency holds it: each id once, with its copies
+// (one byte each, and a table of the entries with kManyCopies or more).
 struct Runs {
     explicit Runs(const List& list) {
         for (const std::int32_t x : list) {
@@ -49,9 +50,16 @@ struct Runs {
                 copies.push_back(1);
             }
         }
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            bytes.push_back(static_cast<zyrt::CopyByte>(std::min<zyrt::CopyCount>(copies[i], zyrt::kManyCopies)));
+            if (copies[i] >= zyrt::kManyCopies) many.push_back({i, copies[i]});
+        }
     }
+    zyrt::ListCopies list_copies() const { return {bytes.data(), many, 0}; }
     List ids;
     std::vector<zyrt::CopyCount> copies;
+    std::vector<zyrt::CopyByte> bytes;
+    std::vector<zyrt::ManyCopies> many;
 };
 
 std::vector<std::uint64_t> bits_of(const List& ids, std::int32_t id_bound) {
@@ -71,7 +79,7 @@ void expect_all_counts(const List& a, const List& b, std::int32_t id_bound) {
         for (std::size_t i = 0; i < x->ids.size(); ++i)
             if (x->copies[i] > 1) copied.push_back(x->ids[i]);
         EXPECT_EQ(zyrt::bit_marked_intersection_size(bits_of(x->ids, id_bound), bits_of(copied, id_bound), span(x->ids),
-                                                     x->copies.data(), span(y->ids), y->copies.data()),
+                                                     x->list_copies(), span(y->ids), y->list_copies()),
                   expected);
     }
     if (has_repeats(a) && has_repeats(b)) return;
@@ -95,7 +103,7 @@ TEST(MultisetIntersection, HandPickedCases) {
         List b;
         std::int32_t count;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{}, {}, 0},
         {{}, {1, 2}, 0},
         {{1, 2, 3}, {}, 0},
@@ -106,6 +114,14 @@ TEST(MultisetIntersection, HandPickedCases) {
         {{0, 9}, {1, 2, 3, 9, 9}, 1},
         {{3, 9}, {3, 3, 3, 9, 9}, 2},     // marked list without repeats, the other with
     };
+    // Copies past what a byte holds, on either side of kManyCopies.
+    const auto copies_of = [](std::int32_t id, std::size_t count) { return List(count, id); };
+    const auto joined = [](List x, const List& y) {
+        x.insert(x.end(), y.begin(), y.end());
+        return x;
+    };
+    cases.push_back({joined(copies_of(1, 300), copies_of(4, 254)), joined(copies_of(1, 256), copies_of(4, 255)), 510});
+    cases.push_back({joined(copies_of(2, 255), copies_of(3, 2)), joined(copies_of(2, 700), copies_of(3, 900)), 257});
     for (const Case& c : cases) {
         EXPECT_EQ(merge_walk_count(c.a, c.b), c.count);
         expect_all_counts(c.a, c.b, 10);
