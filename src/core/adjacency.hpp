@@ -28,9 +28,7 @@
 // Lists with copies serve construction, where every common-neighbour count
 // costs the distinct entries; a built model's lists have none (each copy is
 // an entry of its own again), so that detection reads just ids and
-// similarities. Lists made of_runs keep the storage of their sorted ends, so
-// that spread_copies gives each copy its entry again in place, with no
-// second array of either size.
+// similarities.
 
 #include <algorithm>
 #include <cstddef>
@@ -130,73 +128,23 @@ public:
     AdjacencyLists(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids)
         : offsets_(std::move(offsets)), ids_(std::move(ids)) {}
 
-    // Lists from sorted lists (node u's ids[offsets[u] .. offsets[u + 1]))
-    // that may repeat an id: each run of one id becomes one entry, with the
-    // run's length as its copies. The entries are moved to the front of ids,
-    // whose storage is kept.
-    static AdjacencyLists of_runs(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids) {
-        const std::size_t nodes = offsets.size() - 1;
-        std::uint64_t runs = 0;
-        for (std::size_t u = 0; u < nodes; ++u) {
-            for (std::uint64_t i = offsets[u]; i < offsets[u + 1]; ++i) runs += i == offsets[u] || ids[i] != ids[i - 1];
-        }
-        UnsetVector<CopyByte> copies(runs);
-        std::vector<ManyCopies> many;
-        // Front to back: an entry goes at or before the first end of its run,
-        // where only ends already read were.
-        std::uint64_t entry = 0;
-        for (std::size_t u = 0; u < nodes; ++u) {
-            const std::uint64_t end = offsets[u + 1];
-            std::uint64_t i = offsets[u];
-            offsets[u] = entry;
-            while (i < end) {
-                const NodeId id = ids[i];
-                const std::uint64_t run_start = i;
-                while (i < end && ids[i] == id) ++i;
-                ids[entry] = id;
-                const auto run = static_cast<CopyCount>(i - run_start);
-                copies[entry] = static_cast<CopyByte>(std::min<CopyCount>(run, kManyCopies));
-                if (run >= kManyCopies) many.push_back({entry, run});
-                ++entry;
-            }
-        }
-        offsets[nodes] = entry;
-        ids.resize(entry);
-        AdjacencyLists lists(std::move(offsets), std::move(ids));
-        lists.copies_ = std::move(copies);
-        lists.many_copies_ = std::move(many);
-        return lists;
-    }
+    // Lists whose entries may have several copies: one byte each in copies
+    // and the table many of those with kManyCopies or more (see above).
+    AdjacencyLists(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids, UnsetVector<CopyByte> copies,
+                   std::vector<ManyCopies> many)
+        : offsets_(std::move(offsets)),
+          ids_(std::move(ids)),
+          copies_(std::move(copies)),
+          many_copies_(std::move(many)) {}
 
-    // Each copy an entry of its own again, in place, in the lists and in
-    // values (aligned with the entries). Both grow within their storage
-    // where it has room, as it has in lists made of_runs and in values
-    // reserved for every edge end.
-    void spread_copies(UnsetVector<double>& values) {
-        if (copies_.empty()) return;
-        const std::size_t nodes = size();
-        std::vector<std::uint64_t> spread_offsets(nodes + 1, 0);
-        for (std::size_t u = 0; u < nodes; ++u) spread_offsets[u + 1] = spread_offsets[u] + degree(u);
-        const std::uint64_t entries = ids_.size();
-        const std::uint64_t ends = spread_offsets[nodes];
-        ids_.resize(ends);
-        values.resize(ends);
-        // Back to front: an entry's copies go at or after its own place,
-        // where only entries already moved were.
-        std::uint64_t at = ends;
-        for (std::uint64_t i = entries; i-- > 0;) {
-            const NodeId id = ids_[i];
-            const double value = values[i];
-            for (CopyCount copy = copies_of(i); copy > 0; --copy) {
-                --at;
-                ids_[at] = id;
-                values[at] = value;
-            }
-        }
-        offsets_ = std::move(spread_offsets);
-        UnsetVector<CopyByte>().swap(copies_);
-        std::vector<ManyCopies>().swap(many_copies_);
-    }
+    // The arrays, moved out, for lists to be remade from them in place.
+    struct Arrays {
+        std::vector<std::uint64_t> offsets;
+        UnsetVector<NodeId> ids;
+        UnsetVector<CopyByte> copies;
+        std::vector<ManyCopies> many;
+    };
+    Arrays release() && { return {std::move(offsets_), std::move(ids_), std::move(copies_), std::move(many_copies_)}; }
 
     // The number of lists (nodes).
     std::size_t size() const { return offsets_.size() - 1; }

@@ -25,6 +25,7 @@
 #include "edge_refusal.hpp"
 #include "memory_budget.hpp"
 #include "prefetch.hpp"
+#include "repeated_ends.hpp"
 #include "shared_blocks.hpp"
 #include "similarity_pass.hpp"
 #include "zyrt_core.hpp"
@@ -328,7 +329,7 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
 
     pacer.begin_phase(BuildPhase::kListRuns, 1);
     AdjacencyLists lists = repeats.load(std::memory_order_relaxed)
-                               ? AdjacencyLists::of_runs(std::move(offsets), std::move(ids))
+                               ? entries_of_runs(std::move(offsets), std::move(ids), crew, block_size)
                                : AdjacencyLists(std::move(offsets), std::move(ids));
     pacer.end_phase();
     return lists;
@@ -545,7 +546,7 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     // the similarity pass, where every common-neighbour count costs the
     // distinct entries; a turn of propagation then reads just the ids and
     // similarities of its list, as in a graph without repeated pairs.
-    model.neighbors.spread_copies(model.similarities);
+    spread_copies(model.neighbors, model.similarities, crew, block_size);
     return model;
 }
 

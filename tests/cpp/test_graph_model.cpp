@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "graph_families.hpp"
 #include "model_checks.hpp"
 #include "zyrt_core.hpp"
 
@@ -356,15 +357,8 @@ std::vector<std::pair<NodeId, std::vector<Edge>>> varied_graphs() {
         random_edges.emplace_back(u, v);
     }
     graphs.emplace_back(500, random_edges);
-    // Pairs repeated past what one byte counts, on either side of it, so that
-    // a common-neighbour count takes the smaller of two large counts.
-    std::vector<Edge> heavy;
-    const std::vector<std::tuple<NodeId, NodeId, int>> repeats = {{0, 1, 300}, {0, 2, 255}, {1, 2, 254}, {0, 3, 600},
-                                                                  {2, 3, 256}, {3, 3, 200}, {4, 0, 1},   {4, 1, 2}};
-    for (int round = 0; round < 600; ++round)
-        for (const auto& [u, v, copies] : repeats)
-            if (round < copies) heavy.emplace_back(round % 2 == 0 ? u : v, round % 2 == 0 ? v : u);
-    graphs.emplace_back(5, heavy);
+    const test_graphs::Graph heavy = test_graphs::repeated_past_a_byte();
+    graphs.emplace_back(heavy.n, heavy.edges);
     return graphs;
 }
 
