@@ -4,8 +4,10 @@ in its place gives; the weights are checked once, with one line of advice."""
 
 import contextlib
 import io
+import itertools
 import json
 import math
+import random
 import warnings
 
 import igraph
@@ -19,6 +21,7 @@ import pytest
 import scipy.sparse
 
 import core_or_reference
+import test_differential as differential
 import zyrt
 from command_line import run_zyrt
 from zyrt import _native
@@ -135,6 +138,21 @@ def test_weights_give_exactly_the_expanded_graph(form):
         partition = zyrt.detect(graph, weight=weight)
     graph = make()
     check(partition, labels_of(graph), triples_of(graph))
+
+
+def test_a_real_weighted_graph_gives_exactly_its_expanded_graph():
+    graph = nx.les_miserables_graph()  # co-appearances in chapters: weights 1 to 31
+    assert max(w for _, _, w in graph.edges(data="weight")) > 1
+    check(zyrt.detect(graph, weight="weight"), list(graph.nodes), list(graph.edges(data="weight")))
+
+
+@pytest.mark.parametrize("family", sorted(differential.FAMILIES))
+def test_generated_families_with_weights_give_exactly_their_expanded_graphs(family):
+    rng = random.Random(f"weights-{family}")
+    for graph in itertools.islice(differential.FAMILIES[family](rng), 12):
+        _, edges = graph
+        triples = [(u, v, rng.choice((0, 1, 1, 2, 3, 7))) for u, v in edges]
+        check(zyrt.detect(triples, weight=True), first_appearance(triples), triples)
 
 
 def test_weights_change_the_result_and_weight_zero_keeps_its_nodes():
