@@ -181,9 +181,9 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits, bool weigh
                                                         std::to_string(edge_count));
     ReadGraph graph;
     if (read_weights) {
-        graph.weights.emplace();
-        graph.weights->reserve(weights_from_low.size());
-        for (const ListedWeight& listed : weights_from_low) graph.weights->push_back(listed.weight);  // edge order
+        graph.weights = WeightArray::of_size(weights_from_low.size());
+        for (std::size_t e = 0; e < weights_from_low.size(); ++e)
+            graph.weights->data[e] = weights_from_low[e].weight;  // edge order
         check_weights_agree(std::move(weights_from_low), std::move(weights_from_high));
     }
     graph.has_extra_columns = header.has_weights();

@@ -23,6 +23,12 @@ Edges edges_of(const ReadGraph& graph) {
     return edges;
 }
 
+// The weights read, as a vector (none when they were not read).
+std::optional<std::vector<double>> weights_of(const ReadGraph& graph) {
+    if (!graph.weights) return std::nullopt;
+    return std::vector<double>(graph.weights->data.get(), graph.weights->data.get() + graph.weights->size);
+}
+
 std::vector<std::int64_t> one_to(std::int64_t n) {
     std::vector<std::int64_t> labels;
     for (std::int64_t i = 1; i <= n; ++i) labels.push_back(i);
@@ -87,13 +93,13 @@ TEST(MatrixMarket, ValuesAreTheWeightsOfTheEdgesTheirEntriesGive) {
         "1 2 0.5\n2 1 0.5\n3 2 -0\n2 3 0\n3 3 2e0\n";
     const ReadGraph general = read_matrix_market(symmetric_pattern_values, ReadLimits{}, true);
     EXPECT_EQ(edges_of(general), (Edges{{0, 1}, {1, 2}, {2, 2}}));
-    EXPECT_EQ(general.weights, (std::vector<double>{0.5, 0.0, 2.0}));  // from the entries on and above the diagonal
+    EXPECT_EQ(weights_of(general), (std::vector<double>{0.5, 0.0, 2.0}));  // from the entries on and above the diagonal
     EXPECT_FALSE(read_matrix_market(symmetric_pattern_values, ReadLimits{}).weights);  // not asked for
 
     const ReadGraph asymmetric =
         read_matrix_market("%%MatrixMarket matrix coordinate integer general\n4 4 3\n1 2 1\n2 1 3\n4 1 7\n",
                            ReadLimits{}, true);
-    EXPECT_EQ(asymmetric.weights, (std::vector<double>{1, 3, 7}));  // every entry an edge, with its value
+    EXPECT_EQ(weights_of(asymmetric), (std::vector<double>{1, 3, 7}));  // every entry an edge, with its value
     EXPECT_EQ(read_matrix_market(symmetric_pattern, ReadLimits{}, true).weights, std::nullopt);  // none to read
 
     const std::string banner = "%%MatrixMarket matrix coordinate real general\n";
@@ -181,12 +187,12 @@ TEST(Metis, EdgeWeightsAreReadWhenAsked) {
         "7 7 011 2\n1 1 2 5 3 6\n1 1 1 5 3 7\n1 1 1 6 2 7 4 1\n1 1 3 1 5 2 6 3\n1 1 4 2 6 4\n1 1 4 3 5 4\n";
     const ReadGraph graph = read_metis(data, ReadLimits{}, true);
     EXPECT_EQ(edges_of(graph), edges_of(read_metis(two_triangles_metis, ReadLimits{})));
-    EXPECT_EQ(graph.weights, (std::vector<double>{5, 6, 7, 1, 2, 3, 4}));
+    EXPECT_EQ(weights_of(graph), (std::vector<double>{5, 6, 7, 1, 2, 3, 4}));
     EXPECT_FALSE(read_metis(data, ReadLimits{}).weights);
     EXPECT_FALSE(read_metis("3 1 010\n1 2\n1 1\n1\n", ReadLimits{}, true).weights);  // vertex weights alone
 
     // A pair listed twice agrees as a multiset of weights, in any order.
-    EXPECT_EQ(read_metis("2 2 1\n2 1 2 3\n1 3 1 1\n", ReadLimits{}, true).weights, (std::vector<double>{1, 3}));
+    EXPECT_EQ(weights_of(read_metis("2 2 1\n2 1 2 3\n1 3 1 1\n", ReadLimits{}, true)), (std::vector<double>{1, 3}));
     EXPECT_EQ(error_of(read_metis, "2 2 1\n2 1 2 3\n1 3 1 2\n", true),
               ": vertices 1 and 2 give the edge between them different weights");
     EXPECT_EQ(error_of(read_metis, "2 1 1\n2 nan\n1 nan\n", true), "no error");  // equal, for the caller to refuse

@@ -470,9 +470,11 @@ def test_an_edge_list_with_weights_gives_the_expanded_graph(tmp_path, layout):
 
 def test_integer_ids_and_any_number_of_threads_read_the_same_weights():
     """Blocks read on threads of their own, and a text label found late
-    (after which all is read again as text), keep each weight with its edge."""
+    (after which all is read again as text), keep each weight with its edge;
+    so do blocks that hold no edge at all (the first one's memory becomes
+    the array of weights)."""
     integer_lines = "".join(f"{u} {v} {w}\n" for u, v, w in ID_TRIPLES * 50)
-    for data in (integer_lines, integer_lines + "x y 7\n"):
+    for data in (integer_lines, integer_lines + "x y 7\n", "# none\n" * 300 + integer_lines + "\n" * 300):
         results = [
             _native.read_edge_list(data.encode(), weights=True, threads=threads, min_block_bytes=1)
             for threads in (1, 3, 8)
