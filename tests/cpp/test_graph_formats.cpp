@@ -198,6 +198,21 @@ TEST(Metis, EdgeWeightsAreReadWhenAsked) {
     EXPECT_EQ(error_of(read_metis, "2 1 1\n2 nan\n1 nan\n", true), "no error");  // equal, for the caller to refuse
     EXPECT_EQ(error_of(read_metis, "2 1 1\n2 1\n1 1e\n", true),
               ", line 3: expected a number as the weight of the edge to vertex 1");
+
+    // With weights read, the lists are checked in the same order, with the
+    // same words: balance first, then the edge count, then the weights (of
+    // the least pair that differs).
+    const auto weighted_refusal = [](const std::string& data) { return error_of(read_metis, data, true); };
+    EXPECT_EQ(weighted_refusal("3 2 1\n2 1 3 1\n1 2\n\n"),
+              ": vertex 1 lists vertex 3 as a neighbour more often than vertex 3 lists vertex 1");
+    EXPECT_EQ(weighted_refusal("3 1 1\n2 1\n1 1\n2 1\n"),
+              ": vertex 3 lists vertex 2 as a neighbour more often than vertex 2 lists vertex 3");
+    EXPECT_EQ(weighted_refusal("3 2 1\n2 1 2 5\n1 2 1 5 3 1\n2 1\n"),
+              ": the header says 2 edges, but the adjacency lists hold 3");
+    EXPECT_EQ(weighted_refusal("3 3 1\n2 1 3 4\n1 1 3 5\n1 7 2 6\n"),
+              ": vertices 1 and 3 give the edge between them different weights");
+    EXPECT_EQ(weighted_refusal("4 2 1\n2 1\n1 1\n4 1\n3 2\n"),
+              ": vertices 3 and 4 give the edge between them different weights");
 }
 
 TEST(Metis, Refusals) {
