@@ -264,6 +264,12 @@ def test_an_unweighted_networkit_graph_has_weights_of_one():
 def test_weight_false_is_no_weight():
     with pytest.warns(zyrt.WeightsIgnoredWarning):
         assert zyrt.detect(TRIPLES, weight=False) == zyrt.detect([(u, v) for u, v, _ in TRIPLES])
+    # For groups too, where a key column named 0 (equal to False) is no weight column.
+    frame = pd.DataFrame({0: [1, 1, 2, 2], "source": ["a", "b", "c", "d"], "target": ["b", "c", "d", "a"]})
+    unweighted = zyrt.detect_groups(frame, 0)
+    for result in (zyrt.detect_groups(frame, 0, weight=False), zyrt.detect_groups(frame, [0], weight=False)):
+        pd.testing.assert_frame_equal(result.assignments, unweighted.assignments)
+        pd.testing.assert_frame_equal(result.summary, unweighted.summary)
 
 
 def as_pandas(table):
