@@ -62,8 +62,9 @@ Header read_banner(std::string_view data, std::string_view line) {
 }
 
 // Throws ReadError unless each entry below the diagonal holds the value of
-// its mirror above it (the last such entry, should there be several): a
-// general matrix read as symmetric gives each pair one weight.
+// its mirror above it (the last such entry, should there be several), as
+// weight_key compares them: a general matrix read as symmetric gives each
+// pair one weight.
 void check_mirrored_values(const std::vector<std::uint32_t>& ends, const double* values) {
     std::unordered_map<std::uint64_t, double> upper;
     for (std::size_t e = 0; e < ends.size(); e += 2)
@@ -72,7 +73,7 @@ void check_mirrored_values(const std::vector<std::uint32_t>& ends, const double*
         const std::uint32_t row = ends[e], column = ends[e + 1];
         if (row <= column) continue;
         const auto mirror = upper.find(pair_key(column, row));
-        if (mirror == upper.end() || mirror->second != values[e / 2])
+        if (mirror == upper.end() || weight_key(mirror->second) != weight_key(values[e / 2]))
             throw ReadError(ReadError::Kind::malformed,
                             "the values of entries (" + std::to_string(column + 1) + ", " + std::to_string(row + 1) +
                                 ") and (" + std::to_string(row + 1) + ", " + std::to_string(column + 1) +

@@ -1,9 +1,6 @@
 #include "metis_reader.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -63,16 +60,7 @@ struct ListedWeight {
     std::uint64_t pair = 0;  // pair_key of its ends
     double weight = 0;
 
-    // The weight as compared: equal weights (0 and -0 too) and NaNs alike
-    // have one key, which orders totally.
-    std::uint64_t key() const {
-        const double canonical = weight == 0          ? 0.0
-                                 : std::isnan(weight) ? std::numeric_limits<double>::quiet_NaN()
-                                                      : weight;
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &canonical, sizeof bits);
-        return bits;
-    }
+    std::uint64_t key() const { return weight_key(weight); }
     bool operator<(const ListedWeight& other) const {
         return pair != other.pair ? pair < other.pair : key() < other.key();
     }

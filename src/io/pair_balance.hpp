@@ -1,10 +1,14 @@
 #pragma once
 
 // Whether an undirected graph's pairs were listed from both ends equally
-// often: a symmetric matrix's entries, a METIS graph's adjacency lists.
+// often, and with the same weights: a symmetric matrix's entries, a METIS
+// graph's adjacency lists.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -12,6 +16,17 @@ namespace zyrt::io {
 
 // A pair (low < high), packed as low * 2^32 + high.
 inline std::uint64_t pair_key(std::uint32_t low, std::uint32_t high) { return (std::uint64_t{low} << 32) | high; }
+
+// A weight as the two ends' weights are compared: equal weights (0 and -0
+// too) and NaNs alike have one key, which orders totally. A NaN given from
+// both ends thus passes, for the caller to refuse as it refuses any weight
+// that is not finite.
+inline std::uint64_t weight_key(double weight) {
+    const double canonical = weight == 0 ? 0.0 : std::isnan(weight) ? std::numeric_limits<double>::quiet_NaN() : weight;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &canonical, sizeof bits);
+    return bits;
+}
 
 struct UnbalancedPair {
     std::uint32_t low;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -105,6 +106,10 @@ TEST(MatrixMarket, ValuesAreTheWeightsOfTheEdgesTheirEntriesGive) {
     const std::string banner = "%%MatrixMarket matrix coordinate real general\n";
     EXPECT_EQ(error_of(read_matrix_market, banner + "2 2 2\n1 2 3\n2 1 nan\n", true),
               ": the values of entries (1, 2) and (2, 1) differ: an edge would have two weights");
+    const ReadGraph not_a_number = read_matrix_market(banner + "2 2 2\n1 2 nan\n2 1 -nan\n", ReadLimits{}, true);
+    ASSERT_TRUE(not_a_number.weights);  // the same from both ends, for the caller to refuse as not finite
+    EXPECT_EQ(not_a_number.weights->size, 1u);
+    EXPECT_TRUE(std::isnan(not_a_number.weights->data[0]));
     EXPECT_EQ(error_of(read_matrix_market, banner + "2 2 1\n1 2 0x3\n", true),
               ", line 3: expected a number as the entry's value");
     EXPECT_EQ(error_of(read_matrix_market, banner + "2 2 1\n1 2 0x3\n", false), "no error");  // values unread

@@ -539,6 +539,12 @@ REFUSALS = [
         3,
     ),
     (
+        "graph.mtx",
+        "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 2 NaN\n2 1 -nan\n",
+        "the weights: the weight of edge 0, nan, is not finite",
+        None,
+    ),
+    (
         "graph.metis",
         "% m\n3 2 1\n2 5\n1 5 3 x\n2 7\n",
         "expected a number as the weight of the edge to vertex 3: '1 5 3 x'",
