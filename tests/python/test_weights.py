@@ -264,6 +264,12 @@ def test_an_unweighted_networkit_graph_has_weights_of_one():
 def test_weight_false_is_no_weight():
     with pytest.warns(zyrt.WeightsIgnoredWarning):
         assert zyrt.detect(TRIPLES, weight=False) == zyrt.detect([(u, v) for u, v, _ in TRIPLES])
+    # For groups too, where a key column named 0 (equal to False) is no weight column.
+    frame = pd.DataFrame({0: [1, 1, 2, 2], "source": ["a", "b", "c", "d"], "target": ["b", "c", "d", "a"]})
+    unweighted = zyrt.detect_groups(frame, 0)
+    for result in (zyrt.detect_groups(frame, 0, weight=False), zyrt.detect_groups(frame, [0], weight=False)):
+        pd.testing.assert_frame_equal(result.assignments, unweighted.assignments)
+        pd.testing.assert_frame_equal(result.summary, unweighted.summary)
 
 
 def as_pandas(table):
@@ -470,9 +476,11 @@ def test_an_edge_list_with_weights_gives_the_expanded_graph(tmp_path, layout):
 
 def test_integer_ids_and_any_number_of_threads_read_the_same_weights():
     """Blocks read on threads of their own, and a text label found late
-    (after which all is read again as text), keep each weight with its edge."""
+    (after which all is read again as text), keep each weight with its edge;
+    so do blocks that hold no edge at all (the first one's memory becomes
+    the array of weights)."""
     integer_lines = "".join(f"{u} {v} {w}\n" for u, v, w in ID_TRIPLES * 50)
-    for data in (integer_lines, integer_lines + "x y 7\n"):
+    for data in (integer_lines, integer_lines + "x y 7\n", "# none\n" * 300 + integer_lines + "\n" * 300):
         results = [
             _native.read_edge_list(data.encode(), weights=True, threads=threads, min_block_bytes=1)
             for threads in (1, 3, 8)
@@ -529,6 +537,12 @@ REFUSALS = [
         "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 2 heavy\n",
         "expected a number as the entry's value: '1 2 heavy'",
         3,
+    ),
+    (
+        "graph.mtx",
+        "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 2 NaN\n2 1 -nan\n",
+        "the weights: the weight of edge 0, nan, is not finite",
+        None,
     ),
     (
         "graph.metis",
