@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "fields.hpp"
-#include "id_buffer.hpp"
 #include "integer_id_map.hpp"
 #include "integer_label.hpp"
+#include "malloc_array.hpp"
 #include "text_id_map.hpp"
 
 namespace zyrt::io {

@@ -14,8 +14,8 @@
 #include "block_numbering.hpp"
 #include "edge_weight.hpp"
 #include "fields.hpp"
-#include "id_buffer.hpp"
 #include "integer_label.hpp"
+#include "malloc_array.hpp"
 #include "read_error.hpp"
 #include "utf8.hpp"
 
@@ -86,7 +86,7 @@ inline bool read_plain_integer_line(const char* p, const char* stop, Separator s
 
 struct BlockResult {
     IdBuffer ids;                 // two per edge, numbered within the block
-    std::vector<double> weights;  // one per edge, when the weights are read
+    WeightBuffer weights;         // one per edge, when the weights are read
     std::uint64_t edge_count = 0;
     bool has_extra_columns = false;
     BlockStop stop;

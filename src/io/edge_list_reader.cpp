@@ -47,29 +47,38 @@ BlockStop read_blocks(std::string_view data, const Blocks& blocks, Separator sep
 }
 
 // Gives the labels of all blocks global ids by first appearance (see
-// block_numbering.hpp); each block's ids are then translated on its own
-// thread into the edge array.
+// block_numbering.hpp), then puts each block's edges into their place in the
+// graph's arrays on the block's own thread: its ids translated, its weights
+// (when read) copied. The first block's memory becomes the arrays, so its
+// ids (when it is the only block) and its weights are in place already.
 template <typename Numbering>
 void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::vector<BlockResult>& results,
-                     Numbering& global, const ReadLimits& limits, IdArray& edges) {
+                     Numbering& global, const EdgeListOptions& options, ReadGraph& graph) {
     const std::size_t count = results.size();
     const std::vector<std::vector<std::uint32_t>> to_global = merge_block_numberings(numberings, global);
-    check_node_limit(global.ids.size(), limits, "distinct nodes");
+    check_node_limit(global.ids.size(), options.limits, "distinct nodes");
 
-    if (count == 1) {  // the block's ids are the final ones: handed over, not copied
-        edges.size = results[0].ids.size();
-        edges.data.reset(reinterpret_cast<std::int32_t*>(results[0].ids.release()));
+    std::vector<std::size_t> first_edges{0};  // of each block, and the edge count last
+    for (const BlockResult& result : results) first_edges.push_back(first_edges.back() + result.ids.size() / 2);
+    if (options.weights) graph.weights = results[0].weights.take(first_edges.back());
+    if (count == 1) {
+        graph.edges.size = results[0].ids.size();
+        graph.edges.data.reset(reinterpret_cast<std::int32_t*>(results[0].ids.release()));
         return;
     }
-    std::vector<std::size_t> offsets{0};
-    for (const BlockResult& result : results) offsets.push_back(offsets.back() + result.ids.size());
-    edges = IdArray::of_size(offsets.back());
+    graph.edges = IdArray::of_size(2 * first_edges.back());
     run_tasks(count, [&](std::size_t b) {
-        std::int32_t* const out = edges.data.get() + offsets[b];
-        const std::uint32_t* const ids = results[b].ids.data();
+        BlockResult& result = results[b];
+        std::int32_t* const out = graph.edges.data.get() + 2 * first_edges[b];
+        const std::uint32_t* const ids = result.ids.data();
         const std::vector<std::uint32_t>& table = to_global[b];
-        for (std::size_t i = 0; i < results[b].ids.size(); ++i) out[i] = static_cast<std::int32_t>(table[ids[i]]);
-        results[b].ids = IdBuffer();
+        for (std::size_t i = 0; i < result.ids.size(); ++i) out[i] = static_cast<std::int32_t>(table[ids[i]]);
+        result.ids = IdBuffer();
+        if (options.weights && b > 0) {
+            std::copy(result.weights.data(), result.weights.data() + result.weights.size(),
+                      graph.weights->data.get() + first_edges[b]);
+            result.weights = WeightBuffer();
+        }
     });
 }
 
@@ -79,20 +88,6 @@ void number_globally(std::vector<std::unique_ptr<Numbering>>& numberings, std::v
 }
 
 ReadError no_edges() { return ReadError(ReadError::Kind::no_edges, "has no edges", true); }
-
-// The weights of all blocks, in input order.
-std::vector<double> joined_weights(std::vector<BlockResult>& results) {
-    if (results.size() == 1) return std::move(results[0].weights);
-    std::size_t total = 0;
-    for (const BlockResult& result : results) total += result.weights.size();
-    std::vector<double> weights;
-    weights.reserve(total);
-    for (BlockResult& result : results) {
-        weights.insert(weights.end(), result.weights.begin(), result.weights.end());
-        result.weights = std::vector<double>();
-    }
-    return weights;
-}
 
 template <typename Numbering, typename MakeNumbering>
 bool read_with(std::string_view data, const Blocks& blocks, Separator separator, const EdgeListOptions& options,
@@ -111,8 +106,7 @@ bool read_with(std::string_view data, const Blocks& blocks, Separator separator,
     }
     check_edge_limit(edge_count, limits);
     if (edge_count == 0) throw no_edges();
-    number_globally(numberings, results, global, limits, graph.edges);
-    if (options.weights) graph.weights = joined_weights(results);
+    number_globally(numberings, results, global, options, graph);
     return true;
 }
 

@@ -62,9 +62,10 @@ Header read_banner(std::string_view data, std::string_view line) {
 }
 
 // Throws ReadError unless each entry below the diagonal holds the value of
-// its mirror above it (the last such entry, should there be several): a
-// general matrix read as symmetric gives each pair one weight.
-void check_mirrored_values(const std::vector<std::uint32_t>& ends, const std::vector<double>& values) {
+// its mirror above it (the last such entry, should there be several), as
+// weight_key compares them: a general matrix read as symmetric gives each
+// pair one weight.
+void check_mirrored_values(const std::vector<std::uint32_t>& ends, const double* values) {
     std::unordered_map<std::uint64_t, double> upper;
     for (std::size_t e = 0; e < ends.size(); e += 2)
         if (ends[e] <= ends[e + 1]) upper[pair_key(ends[e], ends[e + 1])] = values[e / 2];
@@ -72,7 +73,7 @@ void check_mirrored_values(const std::vector<std::uint32_t>& ends, const std::ve
         const std::uint32_t row = ends[e], column = ends[e + 1];
         if (row <= column) continue;
         const auto mirror = upper.find(pair_key(column, row));
-        if (mirror == upper.end() || mirror->second != values[e / 2])
+        if (mirror == upper.end() || weight_key(mirror->second) != weight_key(values[e / 2]))
             throw ReadError(ReadError::Kind::malformed,
                             "the values of entries (" + std::to_string(column + 1) + ", " + std::to_string(row + 1) +
                                 ") and (" + std::to_string(row + 1) + ", " + std::to_string(column + 1) +
@@ -122,7 +123,7 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits, bo
     const auto n = static_cast<std::uint32_t>(rows);
 
     std::vector<std::uint32_t> ends;  // row - 1, column - 1 of every entry
-    std::vector<double> values;       // and its value, when the weights are read
+    WeightBuffer values;              // and its value, when the weights are read
     const bool read_values = weights && header.has_values;
     ends.reserve(
         static_cast<std::size_t>(std::min<std::int64_t>(declared, static_cast<std::int64_t>(data.size() / 2))) * 2);
@@ -167,19 +168,16 @@ ReadGraph read_matrix_market(std::string_view data, const ReadLimits& limits, bo
         }
         graph.asymmetric = first_unbalanced_pair(std::move(from_low), std::move(from_high)).has_value();
         keep_all = graph.asymmetric;
-        if (!keep_all && read_values) check_mirrored_values(ends, values);
+        if (!keep_all && read_values) check_mirrored_values(ends, values.data());
     }
     std::size_t kept = 0;
     for (std::size_t e = 0; e < ends.size(); e += 2)
         if (keep_all || ends[e] <= ends[e + 1]) {
-            if (read_values) values[kept / 2] = values[e / 2];
+            if (read_values) values.data()[kept / 2] = values.data()[e / 2];
             ends[kept++] = ends[e];
             ends[kept++] = ends[e + 1];
         }
-    if (read_values) {
-        values.resize(kept / 2);
-        graph.weights = std::move(values);
-    }
+    if (read_values) graph.weights = values.take(kept / 2);
     check_edge_limit(kept / 2, limits);
     graph.edges = IdArray::of_size(kept);
     std::copy(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(kept), graph.edges.data.get());

@@ -1,10 +1,8 @@
 #include "metis_reader.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,38 +53,29 @@ bool parse_header(const std::vector<std::string_view>& fields, Header& header) {
     return true;
 }
 
-// An edge's weight as one of its ends lists it.
+// An edge's weight as one of its ends lists it. Sorted by pair, then by
+// weight, the listings serve both checks: that both ends list each pair
+// equally often, and then with the same weights.
 struct ListedWeight {
     std::uint64_t pair = 0;  // pair_key of its ends
     double weight = 0;
-    std::uint32_t lister = 0;
 
-    // The weight as compared: equal weights (0 and -0 too) and NaNs alike
-    // have one key, which orders totally.
-    std::uint64_t key() const {
-        const double canonical = weight == 0          ? 0.0
-                                 : std::isnan(weight) ? std::numeric_limits<double>::quiet_NaN()
-                                                      : weight;
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &canonical, sizeof bits);
-        return bits;
-    }
+    std::uint64_t key() const { return weight_key(weight); }
     bool operator<(const ListedWeight& other) const {
         return pair != other.pair ? pair < other.pair : key() < other.key();
     }
 };
 
 // Throws ReadError unless both ends of every edge list it with the same
-// weights (each pair's weights as one multiset from each end; the lists
-// already agree on how often each pair is listed).
-void check_weights_agree(std::vector<ListedWeight> from_low, std::vector<ListedWeight> from_high) {
-    std::sort(from_low.begin(), from_low.end());
-    std::sort(from_high.begin(), from_high.end());
+// weights (each pair's weights as one multiset from each end). The lists are
+// sorted, and agree on how often each pair is listed.
+void check_weights_agree(const std::vector<ListedWeight>& from_low, const std::vector<ListedWeight>& from_high) {
     for (std::size_t i = 0; i < from_low.size(); ++i)
         if (from_low[i].key() != from_high[i].key())
-            throw ReadError(ReadError::Kind::malformed, "vertices " + std::to_string(from_low[i].lister) + " and " +
-                                                            std::to_string(from_high[i].lister) +
-                                                            " give the edge between them different weights");
+            throw ReadError(ReadError::Kind::malformed,
+                            "vertices " + std::to_string(from_low[i].pair >> 32) + " and " +
+                                std::to_string(static_cast<std::uint32_t>(from_low[i].pair)) +
+                                " give the edge between them different weights");
 }
 
 }  // namespace
@@ -118,9 +107,9 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits, bool weigh
     const std::size_t skipped = (header.vertex_sizes ? 1 : 0) + static_cast<std::size_t>(header.vertex_weights);
     const std::size_t step = header.edge_weights ? 2 : 1;
     std::vector<std::uint32_t> ends;  // u - 1, v - 1 for every edge listed by its smaller end u
-    std::vector<std::uint64_t> from_low, from_high;
     const bool read_weights = weights && header.edge_weights;
-    std::vector<ListedWeight> weights_from_low, weights_from_high;  // when read
+    std::vector<std::uint64_t> from_low, from_high;                 // the pairs listed, when weights are not read
+    std::vector<ListedWeight> weights_from_low, weights_from_high;  // or with their weights, when they are
     ends.reserve(
         static_cast<std::size_t>(std::min<std::int64_t>(header.edges, static_cast<std::int64_t>(data.size()))) * 2);
     std::uint32_t vertex = 0;  // the vertex of the last line read
@@ -152,21 +141,33 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits, bool weigh
             if (vertex < other) {
                 ends.push_back(vertex - 1);
                 ends.push_back(other - 1);
-                from_low.push_back(pair);
-            } else {
-                from_high.push_back(pair);
             }
             if (read_weights) {
                 double weight = 0;
                 if (!parse_decimal(fields[f + 1], weight))
                     throw line_error(data, offset_of(data, line),
                                      "expected a number as the weight of the edge to vertex " + std::to_string(other));
-                (vertex < other ? weights_from_low : weights_from_high).push_back({pair, weight, vertex});
+                (vertex < other ? weights_from_low : weights_from_high).push_back({pair, weight});
+            } else {
+                (vertex < other ? from_low : from_high).push_back(pair);
             }
         }
     }
 
-    if (const auto unbalanced = first_unbalanced_pair(std::move(from_low), std::move(from_high))) {
+    ReadGraph graph;
+    std::optional<UnbalancedPair> unbalanced;
+    if (read_weights) {
+        graph.weights = WeightArray::of_size(weights_from_low.size());
+        for (std::size_t e = 0; e < weights_from_low.size(); ++e)
+            graph.weights->data[e] = weights_from_low[e].weight;  // edge order, before the sort
+        std::sort(weights_from_low.begin(), weights_from_low.end());
+        std::sort(weights_from_high.begin(), weights_from_high.end());
+        unbalanced = first_unbalanced_pair_sorted(weights_from_low, weights_from_high,
+                                                  [](const ListedWeight& listed) { return listed.pair; });
+    } else {
+        unbalanced = first_unbalanced_pair(std::move(from_low), std::move(from_high));
+    }
+    if (unbalanced) {
         const std::uint32_t lister = unbalanced->more_from_low ? unbalanced->low : unbalanced->high;
         const std::uint32_t listed = unbalanced->more_from_low ? unbalanced->high : unbalanced->low;
         throw ReadError(ReadError::Kind::malformed,
@@ -179,12 +180,9 @@ ReadGraph read_metis(std::string_view data, const ReadLimits& limits, bool weigh
         throw ReadError(ReadError::Kind::malformed, "the header says " + std::to_string(header.edges) +
                                                         " edges, but the adjacency lists hold " +
                                                         std::to_string(edge_count));
-    ReadGraph graph;
     if (read_weights) {
-        graph.weights.emplace();
-        graph.weights->reserve(weights_from_low.size());
-        for (const ListedWeight& listed : weights_from_low) graph.weights->push_back(listed.weight);  // edge order
-        check_weights_agree(std::move(weights_from_low), std::move(weights_from_high));
+        check_weights_agree(weights_from_low, weights_from_high);
+        weights_from_low = weights_from_high = std::vector<ListedWeight>();  // freed before the edges are copied
     }
     graph.has_extra_columns = header.has_weights();
     graph.edges = IdArray::of_size(ends.size());

@@ -6,34 +6,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "malloc_array.hpp"
 #include "read_error.hpp"
 #include "text_labels.hpp"
 
 namespace zyrt::io {
-
-struct FreeMemory {
-    void operator()(void* memory) const { std::free(memory); }
-};
-
-// An owned array of ids in memory from malloc, left unfilled on creation (its
-// writer fills all of it).
-struct IdArray {
-    std::unique_ptr<std::int32_t[], FreeMemory> data;
-    std::size_t size = 0;
-
-    static IdArray of_size(std::size_t size) {
-        void* const memory = std::malloc(size == 0 ? 1 : size * sizeof(std::int32_t));
-        if (memory == nullptr) throw std::bad_alloc();
-        return {std::unique_ptr<std::int32_t[], FreeMemory>(static_cast<std::int32_t*>(memory)), size};
-    }
-};
 
 // Offsets of a line in the input.
 struct Span {
@@ -55,7 +36,7 @@ struct ReadGraph {
     // The value read as each edge's weight, in the order of the edges, when
     // weights were asked for and the input holds them; not yet judged as
     // weights (the caller does that, for every format alike).
-    std::optional<std::vector<double>> weights;
+    std::optional<WeightArray> weights;
 
     std::size_t edge_count() const { return edges.size / 2; }
     std::size_t node_count() const {

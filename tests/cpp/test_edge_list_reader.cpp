@@ -272,5 +272,30 @@ TEST(Concurrency, BlocksOfCommentsAndBlocksCutInsideLineEndsAndQuotes) {
     for (unsigned threads = 2; threads <= 9; ++threads) EXPECT_TRUE(outcome_of(data, threads) == single) << threads;
 }
 
+TEST(Concurrency, WeightsGoToTheirPlaceFromEveryBlock) {
+    // The first block's weights grow into the array and the others are copied
+    // in after them; a first block of comments alone has none to grow.
+    std::string data;
+    for (int i = 0; i < 100; ++i) data += "# a comment line, long enough to fill a block on its own\n";
+    std::vector<double> expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string weight = i % 7 == 0 ? std::to_string(i) + ".5" : std::to_string(i % 5);
+        data += std::to_string(i) + (i % 2 == 0 ? " " : "\t") + std::to_string(i * 7 % 31) + " " + weight + "\n";
+        expected.push_back(std::stod(weight));
+    }
+    EdgeListOptions options;
+    options.weights = true;
+    options.min_block_bytes = 1;
+    for (unsigned threads = 1; threads <= 9; ++threads) {
+        options.threads = threads;
+        const ReadGraph graph = read_edge_list(data, options);
+        ASSERT_TRUE(graph.weights) << threads;
+        EXPECT_EQ(std::vector<double>(graph.weights->data.get(), graph.weights->data.get() + graph.weights->size),
+                  expected)
+            << threads;
+        EXPECT_EQ(labelled_edges(graph), labelled_edges(read(data, 1))) << threads;
+    }
+}
+
 }  // namespace
 }  // namespace zyrt::io

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@ Edges edges_of(const ReadGraph& graph) {
     for (std::size_t e = 0; e < graph.edge_count(); ++e)
         edges.emplace_back(graph.edges.data[2 * e], graph.edges.data[2 * e + 1]);
     return edges;
+}
+
+// The weights read, as a vector (none when they were not read).
+std::optional<std::vector<double>> weights_of(const ReadGraph& graph) {
+    if (!graph.weights) return std::nullopt;
+    return std::vector<double>(graph.weights->data.get(), graph.weights->data.get() + graph.weights->size);
 }
 
 std::vector<std::int64_t> one_to(std::int64_t n) {
@@ -87,18 +94,22 @@ TEST(MatrixMarket, ValuesAreTheWeightsOfTheEdgesTheirEntriesGive) {
         "1 2 0.5\n2 1 0.5\n3 2 -0\n2 3 0\n3 3 2e0\n";
     const ReadGraph general = read_matrix_market(symmetric_pattern_values, ReadLimits{}, true);
     EXPECT_EQ(edges_of(general), (Edges{{0, 1}, {1, 2}, {2, 2}}));
-    EXPECT_EQ(general.weights, (std::vector<double>{0.5, 0.0, 2.0}));  // from the entries on and above the diagonal
+    EXPECT_EQ(weights_of(general), (std::vector<double>{0.5, 0.0, 2.0}));  // from the entries on and above the diagonal
     EXPECT_FALSE(read_matrix_market(symmetric_pattern_values, ReadLimits{}).weights);  // not asked for
 
     const ReadGraph asymmetric =
         read_matrix_market("%%MatrixMarket matrix coordinate integer general\n4 4 3\n1 2 1\n2 1 3\n4 1 7\n",
                            ReadLimits{}, true);
-    EXPECT_EQ(asymmetric.weights, (std::vector<double>{1, 3, 7}));  // every entry an edge, with its value
+    EXPECT_EQ(weights_of(asymmetric), (std::vector<double>{1, 3, 7}));  // every entry an edge, with its value
     EXPECT_EQ(read_matrix_market(symmetric_pattern, ReadLimits{}, true).weights, std::nullopt);  // none to read
 
     const std::string banner = "%%MatrixMarket matrix coordinate real general\n";
     EXPECT_EQ(error_of(read_matrix_market, banner + "2 2 2\n1 2 3\n2 1 nan\n", true),
               ": the values of entries (1, 2) and (2, 1) differ: an edge would have two weights");
+    const ReadGraph not_a_number = read_matrix_market(banner + "2 2 2\n1 2 nan\n2 1 -nan\n", ReadLimits{}, true);
+    ASSERT_TRUE(not_a_number.weights);  // the same from both ends, for the caller to refuse as not finite
+    EXPECT_EQ(not_a_number.weights->size, 1u);
+    EXPECT_TRUE(std::isnan(not_a_number.weights->data[0]));
     EXPECT_EQ(error_of(read_matrix_market, banner + "2 2 1\n1 2 0x3\n", true),
               ", line 3: expected a number as the entry's value");
     EXPECT_EQ(error_of(read_matrix_market, banner + "2 2 1\n1 2 0x3\n", false), "no error");  // values unread
@@ -181,17 +192,32 @@ TEST(Metis, EdgeWeightsAreReadWhenAsked) {
         "7 7 011 2\n1 1 2 5 3 6\n1 1 1 5 3 7\n1 1 1 6 2 7 4 1\n1 1 3 1 5 2 6 3\n1 1 4 2 6 4\n1 1 4 3 5 4\n";
     const ReadGraph graph = read_metis(data, ReadLimits{}, true);
     EXPECT_EQ(edges_of(graph), edges_of(read_metis(two_triangles_metis, ReadLimits{})));
-    EXPECT_EQ(graph.weights, (std::vector<double>{5, 6, 7, 1, 2, 3, 4}));
+    EXPECT_EQ(weights_of(graph), (std::vector<double>{5, 6, 7, 1, 2, 3, 4}));
     EXPECT_FALSE(read_metis(data, ReadLimits{}).weights);
     EXPECT_FALSE(read_metis("3 1 010\n1 2\n1 1\n1\n", ReadLimits{}, true).weights);  // vertex weights alone
 
     // A pair listed twice agrees as a multiset of weights, in any order.
-    EXPECT_EQ(read_metis("2 2 1\n2 1 2 3\n1 3 1 1\n", ReadLimits{}, true).weights, (std::vector<double>{1, 3}));
+    EXPECT_EQ(weights_of(read_metis("2 2 1\n2 1 2 3\n1 3 1 1\n", ReadLimits{}, true)), (std::vector<double>{1, 3}));
     EXPECT_EQ(error_of(read_metis, "2 2 1\n2 1 2 3\n1 3 1 2\n", true),
               ": vertices 1 and 2 give the edge between them different weights");
     EXPECT_EQ(error_of(read_metis, "2 1 1\n2 nan\n1 nan\n", true), "no error");  // equal, for the caller to refuse
     EXPECT_EQ(error_of(read_metis, "2 1 1\n2 1\n1 1e\n", true),
               ", line 3: expected a number as the weight of the edge to vertex 1");
+
+    // With weights read, the lists are checked in the same order, with the
+    // same words: balance first, then the edge count, then the weights (of
+    // the least pair that differs).
+    const auto weighted_refusal = [](const std::string& data) { return error_of(read_metis, data, true); };
+    EXPECT_EQ(weighted_refusal("3 2 1\n2 1 3 1\n1 2\n\n"),
+              ": vertex 1 lists vertex 3 as a neighbour more often than vertex 3 lists vertex 1");
+    EXPECT_EQ(weighted_refusal("3 1 1\n2 1\n1 1\n2 1\n"),
+              ": vertex 3 lists vertex 2 as a neighbour more often than vertex 2 lists vertex 3");
+    EXPECT_EQ(weighted_refusal("3 2 1\n2 1 2 5\n1 2 1 5 3 1\n2 1\n"),
+              ": the header says 2 edges, but the adjacency lists hold 3");
+    EXPECT_EQ(weighted_refusal("3 3 1\n2 1 3 4\n1 1 3 5\n1 7 2 6\n"),
+              ": vertices 1 and 3 give the edge between them different weights");
+    EXPECT_EQ(weighted_refusal("4 2 1\n2 1\n1 1\n4 1\n3 2\n"),
+              ": vertices 3 and 4 give the edge between them different weights");
 }
 
 TEST(Metis, Refusals) {

@@ -4,8 +4,10 @@ in its place gives; the weights are checked once, with one line of advice."""
 
 import contextlib
 import io
+import itertools
 import json
 import math
+import random
 import warnings
 
 import igraph
@@ -19,6 +21,7 @@ import pytest
 import scipy.sparse
 
 import core_or_reference
+import test_differential as differential
 import zyrt
 from command_line import run_zyrt
 from zyrt import _native
@@ -137,6 +140,21 @@ def test_weights_give_exactly_the_expanded_graph(form):
     check(partition, labels_of(graph), triples_of(graph))
 
 
+def test_a_real_weighted_graph_gives_exactly_its_expanded_graph():
+    graph = nx.les_miserables_graph()  # co-appearances in chapters: weights 1 to 31
+    assert max(w for _, _, w in graph.edges(data="weight")) > 1
+    check(zyrt.detect(graph, weight="weight"), list(graph.nodes), list(graph.edges(data="weight")))
+
+
+@pytest.mark.parametrize("family", sorted(differential.FAMILIES))
+def test_generated_families_with_weights_give_exactly_their_expanded_graphs(family):
+    rng = random.Random(f"weights-{family}")
+    for graph in itertools.islice(differential.FAMILIES[family](rng), 12):
+        _, edges = graph
+        triples = [(u, v, rng.choice((0, 1, 1, 2, 3, 7))) for u, v in edges]
+        check(zyrt.detect(triples, weight=True), first_appearance(triples), triples)
+
+
 def test_weights_change_the_result_and_weight_zero_keeps_its_nodes():
     weighted = zyrt.detect(TRIPLES, weight=True)
     with pytest.warns(zyrt.WeightsIgnoredWarning):
@@ -246,6 +264,12 @@ def test_an_unweighted_networkit_graph_has_weights_of_one():
 def test_weight_false_is_no_weight():
     with pytest.warns(zyrt.WeightsIgnoredWarning):
         assert zyrt.detect(TRIPLES, weight=False) == zyrt.detect([(u, v) for u, v, _ in TRIPLES])
+    # For groups too, where a key column named 0 (equal to False) is no weight column.
+    frame = pd.DataFrame({0: [1, 1, 2, 2], "source": ["a", "b", "c", "d"], "target": ["b", "c", "d", "a"]})
+    unweighted = zyrt.detect_groups(frame, 0)
+    for result in (zyrt.detect_groups(frame, 0, weight=False), zyrt.detect_groups(frame, [0], weight=False)):
+        pd.testing.assert_frame_equal(result.assignments, unweighted.assignments)
+        pd.testing.assert_frame_equal(result.summary, unweighted.summary)
 
 
 def as_pandas(table):
@@ -452,9 +476,11 @@ def test_an_edge_list_with_weights_gives_the_expanded_graph(tmp_path, layout):
 
 def test_integer_ids_and_any_number_of_threads_read_the_same_weights():
     """Blocks read on threads of their own, and a text label found late
-    (after which all is read again as text), keep each weight with its edge."""
+    (after which all is read again as text), keep each weight with its edge;
+    so do blocks that hold no edge at all (the first one's memory becomes
+    the array of weights)."""
     integer_lines = "".join(f"{u} {v} {w}\n" for u, v, w in ID_TRIPLES * 50)
-    for data in (integer_lines, integer_lines + "x y 7\n"):
+    for data in (integer_lines, integer_lines + "x y 7\n", "# none\n" * 300 + integer_lines + "\n" * 300):
         results = [
             _native.read_edge_list(data.encode(), weights=True, threads=threads, min_block_bytes=1)
             for threads in (1, 3, 8)
@@ -511,6 +537,12 @@ REFUSALS = [
         "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 2 heavy\n",
         "expected a number as the entry's value: '1 2 heavy'",
         3,
+    ),
+    (
+        "graph.mtx",
+        "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 2 NaN\n2 1 -nan\n",
+        "the weights: the weight of edge 0, nan, is not finite",
+        None,
     ),
     (
         "graph.metis",

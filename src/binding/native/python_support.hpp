@@ -39,12 +39,19 @@ pybind11::array_t<T> owning_array(std::vector<T>&& values) {
     return owning_array(std::move(values), {size});
 }
 
-// A numpy array of the given shape over ids from the readers, without a copy.
-inline pybind11::array_t<std::int32_t> owning_array(io::IdArray ids, std::vector<pybind11::ssize_t> shape) {
-    std::int32_t* const raw = ids.data.get();
+// A numpy array of the given shape over an array from the readers, without a copy.
+template <typename T>
+pybind11::array_t<T> owning_array(io::MallocArray<T> values, std::vector<pybind11::ssize_t> shape) {
+    T* const raw = values.data.get();
     pybind11::capsule owner(raw, [](void* p) { std::free(p); });
-    static_cast<void>(ids.data.release());  // the capsule owns it now
-    return pybind11::array_t<std::int32_t>(std::move(shape), raw, owner);
+    static_cast<void>(values.data.release());  // the capsule owns it now
+    return pybind11::array_t<T>(std::move(shape), raw, owner);
+}
+
+template <typename T>
+pybind11::array_t<T> owning_array(io::MallocArray<T> values) {
+    const auto size = static_cast<pybind11::ssize_t>(values.size);
+    return owning_array(std::move(values), {size});
 }
 
 // A label as str (labels are UTF-8).

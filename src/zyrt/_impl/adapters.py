@@ -57,6 +57,12 @@ class WeightsIgnoredWarning(UserWarning):
     """
 
 
+def weight_argument(weight: Weight) -> Weight:
+    """weight= as the readers of graphs and tables take it: False asks for
+    no weights, as None does."""
+    return None if weight is False else weight
+
+
 def index_graph(
     graph: Any, source: Hashable | None = None, target: Hashable | None = None, weight: Weight = None
 ) -> IndexedEdges:
@@ -66,7 +72,7 @@ def index_graph(
     given, names the edges' whole-number weights (see .weights): each edge is
     then repeated as often as its weight says, after its nodes are numbered.
     """
-    indexed, weights = _indexed_and_weights(graph, source, target, None if weight is False else weight)
+    indexed, weights = _indexed_and_weights(graph, source, target, weight_argument(weight))
     return indexed if weights is None else repeat_edges(indexed, edge_weights(weights))
 
 

@@ -12,7 +12,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import public
-from .adapters import endpoint_columns, index_endpoints, index_graph
+from .adapters import endpoint_columns, index_endpoints, index_graph, weight_argument
 from .group_runs import run_groups
 from .group_tables import EdgeTable, edge_table
 from .limits import check_max_iter, thread_count
@@ -203,6 +203,7 @@ def group_columns(
     checks a table without the key columns, with its warning about the
     columns it ignores."""
     keys = list(by) if isinstance(by, list) else [by]
+    weight = weight_argument(weight)
     columns = table.columns
     if not keys:
         raise ValueError("by: name at least one column to group by")
@@ -221,7 +222,7 @@ def group_columns(
     others = [position for position, name in enumerate(columns) if name not in keys]
     index_graph(table.part(others, np.empty(0, np.intp)), source, target, weight)
     source, target = endpoint_columns([columns[p] for p in others], source, target, table.kind)
-    return GroupColumns(keys, source, target, None if weight is False else weight)
+    return GroupColumns(keys, source, target, weight)
 
 
 class _Groups:

@@ -1,0 +1,74 @@
+"""Peak memory per edge of zyrt.detect(int32 array) at one size, in a process
+of its own, and so how many edges fit in a machine's memory.
+
+    python memory_fit.py EDGES [--threads N]
+
+The graph has EDGES edges and a tenth as many nodes, in groups of 100 that
+hold nine in ten of each node's edges; its pairs are drawn with replacement,
+so it has the repeated pairs and self-loops of real data. It is generated in
+blocks straight into the int32 array the caller would hold, whose 8 bytes an
+edge are counted in the peak: the figure is the process's peak resident size
+above what it held before the array existed, over the edges. Run it under a
+memory limit (prlimit --as=...) at the larger sizes.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import resource
+import time
+
+import numpy as np
+
+import zyrt
+
+GROUP = 100
+BLOCK = 10_000_000
+
+
+def peak_bytes() -> int:
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024  # kilobytes on Linux
+
+
+def grouped_edges(edges: int, seed: int = 7) -> np.ndarray:
+    nodes = max(GROUP, edges // 10)
+    rng = np.random.default_rng(seed)
+    pairs = np.empty((edges, 2), dtype=np.int32)
+    for start in range(0, edges, BLOCK):
+        count = min(BLOCK, edges - start)
+        u = rng.integers(0, nodes, count, dtype=np.int64)
+        within = rng.random(count) < 0.9
+        v = np.where(within, u // GROUP * GROUP + rng.integers(0, GROUP, count), rng.integers(0, nodes, count))
+        pairs[start : start + count, 0] = u
+        pairs[start : start + count, 1] = np.minimum(v, nodes - 1)
+    return pairs
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("edges", type=lambda text: int(float(text)))
+    parser.add_argument("--threads", type=int, default=None)
+    args = parser.parse_args()
+    before = peak_bytes()
+    pairs = grouped_edges(args.edges)
+    started = time.perf_counter()
+    partition = zyrt.detect(pairs, threads=args.threads)
+    seconds = time.perf_counter() - started
+    peak = peak_bytes() - before
+    print(
+        json.dumps(
+            {
+                "edges": args.edges,
+                "nodes": max(GROUP, args.edges // 10),
+                "seconds": round(seconds, 1),
+                "communities": len(partition),
+                "peak_bytes": peak,
+                "peak_bytes_per_edge": round(peak / args.edges, 1),
+            }
+        )
+    )
+
+
+if __name__ == "__main__":
+    main()
