@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -134,6 +135,29 @@ void check_endpoints(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer
 constexpr std::size_t kCursorAhead = 32;
 constexpr std::size_t kPlaceAhead = 16;
 
+// Whether consecutive edges mostly join nodes near the last edge's (as a
+// grid or a ring given in order does): their places are then in cache
+// already, and asking for them ahead only costs time. Judged on runs of
+// consecutive edges spread over the input.
+template <typename Edges>
+bool edges_follow_each_other(const Edges& edges) {
+    constexpr std::size_t kRuns = 64;
+    constexpr std::size_t kRunLength = 16;
+    constexpr std::int64_t kNear = 64;
+    std::size_t pairs = 0;
+    std::size_t near = 0;
+    for (std::size_t run = 0; run < kRuns; ++run) {
+        const std::size_t start = edges.size() / kRuns * run;
+        for (std::size_t i = start + 1; i < std::min(start + kRunLength, edges.size()); ++i) {
+            const std::int64_t first_step = std::int64_t{edges.first(i)} - edges.first(i - 1);
+            const std::int64_t second_step = std::int64_t{edges.second(i)} - edges.second(i - 1);
+            ++pairs;
+            near += std::abs(first_step) <= kNear && std::abs(second_step) <= kNear;
+        }
+    }
+    return near * 10 >= pairs * 9;
+}
+
 // cursor_of(u) is a reference to node u's cursor, place_of(u) where its next
 // end goes.
 template <typename Edges, typename CursorOf, typename PlaceOf>
@@ -185,11 +209,13 @@ UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, s
         if (offsets[at + 1] >= room_end) ChangedEdges::refuse();
         ids[offsets[at + 1]++] = id;
     };
+    const bool ask_ahead = !edges_follow_each_other(edges);
     on_caller_in_blocks(edges.size(), block_size, pacer, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            prefetch_places_ahead(
-                edges, i, nodes, [&](std::size_t u) -> const std::uint64_t& { return offsets[u + 1]; },
-                [&](std::size_t u) { return ids.data() + offsets[u + 1]; });
+            if (ask_ahead)
+                prefetch_places_ahead(
+                    edges, i, nodes, [&](std::size_t u) -> const std::uint64_t& { return offsets[u + 1]; },
+                    [&](std::size_t u) { return ids.data() + offsets[u + 1]; });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes) ChangedEdges::refuse();
@@ -260,6 +286,7 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
 
     pacer.begin_phase(BuildPhase::kListFill, edges.size());
     UnsetVector<NodeId> ids(2 * edges.size());
+    const bool ask_ahead = !edges_follow_each_other(edges);
     share_parts(crew, parts, edges.size(), block_size, pacer, [&](unsigned part, std::size_t begin, std::size_t end) {
         std::uint32_t* const place = places.data() + std::size_t{part} * nodes;
         const std::uint32_t* const room_end = room_ends.data() + std::size_t{part} * nodes;
@@ -269,9 +296,10 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
             return true;
         };
         for (std::size_t i = begin; i < end; ++i) {
-            prefetch_places_ahead(
-                edges, i, nodes, [&](std::size_t u) -> const std::uint32_t& { return place[u]; },
-                [&](std::size_t u) { return ids.data() + offsets[u] + std::min(place[u], room_end[u]); });
+            if (ask_ahead)
+                prefetch_places_ahead(
+                    edges, i, nodes, [&](std::size_t u) -> const std::uint32_t& { return place[u]; },
+                    [&](std::size_t u) { return ids.data() + offsets[u] + std::min(place[u], room_end[u]); });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes ||
