@@ -19,15 +19,25 @@
 namespace zyrt {
 
 // With list A marked as bits (bit x of bits_of_a set when A holds x): the
-// number of ids of B that A holds. Every id of B is looked up on its own,
-// with no chain of data-dependent steps as in a merge walk.
-inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t>& bits_of_a, NeighborList b) {
+// number of ids of B that A holds, and the number of ids of B below `bound`
+// (where B holds bound, its position there: the walk that counts finds it
+// too, with no search of B). Every id of B is looked up on its own, with no
+// chain of data-dependent steps as in a merge walk.
+struct MarkedCount {
+    std::int32_t shared;
+    std::size_t below;
+};
+
+inline MarkedCount bit_marked_intersection_and_rank(const std::vector<std::uint64_t>& bits_of_a, NeighborList b,
+                                                    NodeId bound) {
     std::int32_t count = 0;
+    std::size_t below = 0;
     for (const NodeId x : b) {
         const auto id = static_cast<std::uint64_t>(x);
         count += static_cast<std::int32_t>((bits_of_a[id / 64] >> (id % 64)) & 1u);
+        below += static_cast<std::size_t>(x < bound);
     }
-    return count;
+    return {count, below};
 }
 
 // The same for two lists that both have ids with several copies, with A's

@@ -87,8 +87,23 @@ private:
 constexpr std::size_t kOffsetsAhead = 16;
 constexpr std::size_t kListAhead = 8;
 
+// Except the lists of nodes whose ids are near the current node's: they lie
+// within about kNearEntries entries of its own list, where the pass, which
+// walks the lists in order, has just been or is about to go, and asking
+// whether their pairs are taken would cost more than waiting for them (as on
+// a grid, where every neighbour is near).
+constexpr std::uint64_t kNearEntries = std::uint64_t{1} << 14;
+
+// The distance in ids below which a node counts as near: kNearEntries
+// entries at the lists' mean length.
+std::uint64_t near_ids(const AdjacencyLists& lists) {
+    if (lists.entry_count() == 0) return 0;
+    return kNearEntries * lists.size() / lists.entry_count();
+}
+
 ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const NodeDegrees& degrees,
-                                              const double* similarities, NodeId node, std::size_t entry) {
+                                              const double* similarities, std::uint64_t near, NodeId node,
+                                              std::size_t entry) {
     const UnsetVector<NodeId>& ids = lists.ids();
     if (entry + kOffsetsAhead < ids.size()) {
         const auto ahead = static_cast<std::size_t>(ids[entry + kOffsetsAhead]);
@@ -98,6 +113,8 @@ ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const
     if (entry + kListAhead < ids.size()) {
         // An entry of a later node stands, near enough, for one of this node.
         const NodeId ahead = ids[entry + kListAhead];
+        const std::int64_t distance = static_cast<std::int64_t>(ahead) - node;
+        if (static_cast<std::uint64_t>(distance < 0 ? -distance : distance) < near) return;
         if (!takes_pair(lists, node, ahead)) return;
         const NeighborList list = lists[static_cast<std::size_t>(ahead)];
         prefetch_head(list.begin(), list.end());
@@ -112,26 +129,33 @@ ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const
 }
 
 // The common-neighbour count of node u's list (marked) and node v's, which
-// is not longer.
-std::int32_t common_neighbours(const AdjacencyLists& lists, NodeId u, NodeId v, const NodeDegrees& degrees,
-                               const DenseListBits& dense, const ListMarks& marks) {
+// is not longer, and the position of u in v's list.
+struct PairCount {
+    std::int32_t common;
+    std::size_t position_of_u;
+};
+
+PairCount count_pair(const AdjacencyLists& lists, NodeId u, NodeId v, const NodeDegrees& degrees,
+                     const DenseListBits& dense, const ListMarks& marks) {
+    const NeighborList other = lists[static_cast<std::size_t>(v)];
     if (!(degrees.repeats(u) && degrees.repeats(v))) {
         // Shared ids count once each.
-        if (dense.has(u) && dense.has(v)) return dense.intersection_size(u, v);
-        return bit_marked_intersection_size(marks.bits(), lists[static_cast<std::size_t>(v)]);
+        if (dense.has(u) && dense.has(v)) return {dense.intersection_size(u, v), position_in_list(other, u)};
+        const MarkedCount count = bit_marked_intersection_and_rank(marks.bits(), other, u);
+        return {count.shared, count.below};
     }
-    return bit_marked_intersection_size(marks.bits(), marks.copied_bits(), lists[static_cast<std::size_t>(u)],
-                                        lists.copies_of_list(static_cast<std::size_t>(u)),
-                                        lists[static_cast<std::size_t>(v)],
-                                        lists.copies_of_list(static_cast<std::size_t>(v)));
+    return {bit_marked_intersection_size(marks.bits(), marks.copied_bits(), lists[static_cast<std::size_t>(u)],
+                                         lists.copies_of_list(static_cast<std::size_t>(u)), other,
+                                         lists.copies_of_list(static_cast<std::size_t>(v))),
+            position_in_list(other, u)};
 }
 
 // Node u's turn: the pairs it takes (takes_pair), each written into u's
-// entry, front to back, and into v's entry towards u, found by its position
-// there. So every entry is written by exactly one node's turn, and nodes may
-// take their turns on any thread in any order.
+// entry, front to back, and into v's entry towards u. So every entry is
+// written by exactly one node's turn, and nodes may take their turns on any
+// thread in any order.
 void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const NodeDegrees& degrees, const DenseListBits& dense,
-                   ListMarks& marks, double* similarities) {
+                   std::uint64_t near, ListMarks& marks, double* similarities) {
     const NeighborList list = lists[static_cast<std::size_t>(node)];
     const std::uint64_t base = lists.first_entry(static_cast<std::size_t>(node));
     double* const row = similarities + base;
@@ -139,18 +163,15 @@ void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const NodeDegrees& 
     const CopyByte* const copies = degrees.repeats(node) ? lists.copy_bytes().data() + base : nullptr;
     marks.mark(list, copies);
     for (std::size_t at = 0; at < list.size(); ++at) {
-        prefetch_pair_ahead(lists, degrees, similarities, node, base + at);
+        prefetch_pair_ahead(lists, degrees, similarities, near, node, base + at);
         const NodeId v = list[at];
         if (!takes_pair(lists, node, v)) continue;
-        const std::int32_t common = common_neighbours(lists, node, v, degrees, dense, marks);
+        const PairCount count = count_pair(lists, node, v, degrees, dense, marks);
         // 64-bit: two 32-bit degrees can add up past the 32-bit range.
-        const auto union_count = static_cast<std::int64_t>(degree + degrees.of(v)) - common;
-        const double s = (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
+        const auto union_count = static_cast<std::int64_t>(degree + degrees.of(v)) - count.common;
+        const double s = (static_cast<double>(count.common) + 1.0) / (static_cast<double>(union_count) + 1.0);
         row[at] = s;
-        if (v != node) {
-            const NeighborList other = lists[static_cast<std::size_t>(v)];
-            similarities[lists.first_entry(static_cast<std::size_t>(v)) + position_in_list(other, node)] = s;
-        }
+        if (v != node) similarities[lists.first_entry(static_cast<std::size_t>(v)) + count.position_of_u] = s;
     }
     marks.unmark(list, copies);
 }
@@ -183,6 +204,7 @@ void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similar
     const std::size_t nodes = lists.size();
     const NodeDegrees degrees(lists, crew, block_size);
     const DenseListBits dense(lists);
+    const std::uint64_t near = near_ids(lists);
     std::vector<ListMarks> marks(crew.size(), ListMarks(nodes));
     const NodeBlocks blocks(lists.offsets(), block_size);
     double* const values = similarities.data();
@@ -190,7 +212,7 @@ void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similar
     pacer.begin_phase(BuildPhase::kSimilarities, blocks.units());
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned member) {
         for (std::size_t u = first; u < end; ++u)
-            fill_pairs_of(static_cast<NodeId>(u), lists, degrees, dense, marks[member], values);
+            fill_pairs_of(static_cast<NodeId>(u), lists, degrees, dense, near, marks[member], values);
         return units_of(lists, first, end);
     });
     pacer.end_phase();

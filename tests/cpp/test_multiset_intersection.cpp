@@ -83,9 +83,17 @@ void expect_all_counts(const List& a, const List& b, std::int32_t id_bound) {
                   expected);
     }
     if (has_repeats(a) && has_repeats(b)) return;
-    // With at most one list repeating ids, the shared ids are the count.
+    // With at most one list repeating ids, the shared ids are the count; the
+    // same walk ranks any id among the walked list's.
     for (const auto& [x, y] : {std::pair<const Runs*, const Runs*>{&runs_a, &runs_b}, {&runs_b, &runs_a}}) {
-        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits_of(x->ids, id_bound), span(y->ids)), expected);
+        for (const std::int32_t bound : {0, id_bound / 2, id_bound, y->ids.empty() ? 1 : y->ids.back()}) {
+            const zyrt::MarkedCount count =
+                zyrt::bit_marked_intersection_and_rank(bits_of(x->ids, id_bound), span(y->ids), bound);
+            EXPECT_EQ(count.shared, expected);
+            EXPECT_EQ(count.below,
+                      static_cast<std::size_t>(std::lower_bound(y->ids.begin(), y->ids.end(), bound) - y->ids.begin()))
+                << bound;
+        }
     }
 }
 
