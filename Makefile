@@ -29,7 +29,7 @@ UBSAN_OPTIONS := print_stacktrace=1
 TSAN_OPTIONS := halt_on_error=1
 
 .PHONY: test lint format test-cpp test-libcxx test-sanitized test-fuzz fuzz fuzz-build test-python wheel test-wheel \
-	docs test-docs run install bench compare clean
+	docs test-docs run install bench bench-compare compare clean
 .DEFAULT_GOAL := test
 
 # The README's test command, as CI runs it. The package is tested as users
@@ -232,7 +232,9 @@ $(WHEEL_TESTS): test-wheel-%:
 # for this target only. QUICK=1 runs smaller graphs (a few minutes) and
 # writes to build/bench-quick instead of benchmarks/results; ONLY=paths,command
 # runs some of the sections (see benchmarks/run.py); BASELINE=python adds
-# another build of zyrt (its own venv's interpreter) as one more tool.
+# another build of zyrt (its own venv's interpreter) as one more tool;
+# FAMILY_SIZES=2M runs the family section at some of its sizes; OUT=folder
+# writes the results there instead.
 BENCH_BUILD := build/bench
 
 bench: install
@@ -241,7 +243,19 @@ bench: install
 		-DZYRT_BUILD_MODULE=OFF -DZYRT_BUILD_BENCHMARKS=ON
 	$(VENV)/bin/cmake --build $(BENCH_BUILD)
 	$(PY) benchmarks/run.py $(if $(QUICK),--quick) $(if $(ONLY),--only $(ONLY)) \
-		$(if $(BASELINE),--baseline-python $(BASELINE))
+		$(if $(BASELINE),--baseline-python $(BASELINE)) $(if $(FAMILY_SIZES),--family-sizes $(FAMILY_SIZES)) \
+		$(if $(OUT),--out $(OUT))
+
+# This tree's times against another build of it (an earlier commit in its own
+# virtual environment), shape by shape: construction and detection of
+# _zyrt_core and of the native module, the two builds interleaved, as ratios.
+# BASELINE names that environment's interpreter; THREADS=default gives the
+# native module every usable core (1 otherwise); SIZES=2M,20M (2M otherwise);
+# ROUNDS=3 interleaves fewer rounds (5 otherwise); QUICK=1 takes 200k-edge graphs.
+bench-compare: install
+	@test -n "$(BASELINE)" || { echo "make bench-compare BASELINE=/path/to/other/venv/bin/python"; exit 2; }
+	$(PY) benchmarks/bench_compare.py --baseline-python $(BASELINE) $(if $(THREADS),--threads $(THREADS)) \
+		$(if $(SIZES),--sizes $(SIZES)) $(if $(ROUNDS),--rounds $(ROUNDS)) $(if $(QUICK),--quick)
 
 # This tree's _zyrt_core against another build of it (an earlier commit in its
 # own virtual environment): every result must be identical, item for item.

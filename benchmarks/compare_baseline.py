@@ -137,6 +137,9 @@ def cases(quick: bool):
             graphs.preferential_attachment(200_000, 10, seed=1),
             graphs.planted_partition(1_000_000, 10_000_000, seed=2),
         ]
+    # The benchmark family, drawn with replacement: repeated pairs,
+    # self-loops and hubs, entries with several copies on every path.
+    generated += [make(100_000 if quick else 2_000_000) for _, make in graphs.FAMILY]
     for graph in generated:
         yield (
             graph.name.replace(" ", "-").replace(",", ""),

@@ -10,7 +10,10 @@
 // --pairs builds from a vector of pairs instead, as _zyrt_core does.
 // --threads N builds from the array and detects into arrays on N threads
 // (fit_predict, the map, always runs on one; --no-map leaves it out, and
-// fit_predict_s is then 0). Prints one JSON object.
+// fit_predict_s is then 0); with N > 1 it also describes the propagation's
+// schedule: the levels' widths, the share of list entries in levels that the
+// threads share, and for each sweep the entries read by the calling thread
+// alone and by all threads in shared steps. Prints one JSON object.
 
 #include <sys/resource.h>
 
@@ -61,6 +64,48 @@ std::vector<std::int32_t> read_values(const char* path) {
 }
 
 }  // namespace
+
+// The schedule of a shared sweep, and how the work of one detection went.
+std::string schedule_json(const zyrt::ZYRT_Core& model, const zyrt::Parallelism& parallelism) {
+    const std::vector<zyrt::NodeId> order = zyrt::sweep_order(model.strength);
+    const auto members = static_cast<unsigned>(parallelism.threads);
+    const zyrt::LevelSchedule schedule = zyrt::propagation_schedule(model, order, members, parallelism);
+    std::size_t widest = 0;
+    std::size_t narrow = 0;  // levels of fewer nodes than a shared level needs
+    std::uint64_t narrow_entries = 0;
+    std::size_t single = 0;
+    for (const zyrt::LevelSchedule::Level& level : schedule.levels()) {
+        widest = std::max(widest, level.nodes);
+        single += level.nodes == 1;
+        if (level.nodes < parallelism.min_level_nodes) {
+            ++narrow;
+            narrow_entries += level.entries;
+        }
+    }
+    std::uint64_t shared_entries = 0;
+    for (const zyrt::LevelSchedule::Step& step : schedule.steps()) shared_entries += step.shared ? step.entries : 0;
+    const zyrt::Detection detection = zyrt::detect_labels(model, 50, nullptr, parallelism);
+    std::string sweeps = "[";
+    std::uint64_t alone = 0;
+    std::uint64_t read = 0;
+    for (const zyrt::SweepWork& sweep : detection.work.sweeps) {
+        if (sweeps.size() > 1) sweeps += ", ";
+        sweeps += "[" + std::to_string(sweep.alone) + ", " + std::to_string(sweep.shared) + "]";
+        alone += sweep.alone;
+        read += sweep.alone + sweep.shared;
+    }
+    sweeps += "]";
+    const double entries = static_cast<double>(std::max<std::size_t>(1, model.neighbors.entry_count()));
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer,
+                  "{\"levels\": %zu, \"widest_level_nodes\": %zu, \"levels_of_one_node\": %zu, "
+                  "\"narrow_levels\": %zu, \"narrow_level_entry_share\": %.4f, \"shared_steps\": %zu, "
+                  "\"shared_entry_share\": %.4f, \"serial_read_share\": %.4f, ",
+                  schedule.level_count(), widest, single, narrow, static_cast<double>(narrow_entries) / entries,
+                  schedule.shared_step_count(), static_cast<double>(shared_entries) / entries,
+                  read == 0 ? 0.0 : static_cast<double>(alone) / static_cast<double>(read));
+    return std::string(buffer) + "\"sweeps_alone_shared\": " + sweeps + "}";
+}
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -126,6 +171,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::string schedule = "null";
+    if (parallelism.threads > 1) {
+        const auto model = pairs ? std::make_unique<zyrt::ZYRT_Core>(nodes, edge_pairs)
+                                 : std::make_unique<zyrt::ZYRT_Core>(nodes, array, nullptr, parallelism);
+        schedule = schedule_json(*model, parallelism);
+    }
+
     const double fit = median(fit_seconds);
     const double per_entry_sweep =
         sweeps > 0 && adjacency_entries > 0 ? fit * 1e9 / (static_cast<double>(sweeps) * adjacency_entries) : 0.0;
@@ -136,9 +188,10 @@ int main(int argc, char** argv) {
         "\"construct_s\": %.6f, "
         "\"fit_predict_s\": %.6f, \"fit_predict_arrays_s\": %.6f, \"sweeps\": %d, \"ns_per_entry_sweep\": %.3f, "
         "\"model_bytes\": %zu, \"model_bytes_per_edge\": %.2f, \"peak_resident_to_arrays_bytes\": %zu, "
-        "\"peak_resident_to_arrays_bytes_per_edge\": %.2f}\n",
+        "\"peak_resident_to_arrays_bytes_per_edge\": %.2f, \"schedule\": %s}\n",
         nodes, edge_count, adjacency_entries, pairs ? "pairs" : "int32 array", parallelism.threads,
         median(construct_seconds), fit, median(arrays_seconds), sweeps, per_entry_sweep, model_bytes,
-        static_cast<double>(model_bytes) * per_edge, package_bytes, static_cast<double>(package_bytes) * per_edge);
+        static_cast<double>(model_bytes) * per_edge, package_bytes, static_cast<double>(package_bytes) * per_edge,
+        schedule.c_str());
     return 0;
 }

@@ -14,12 +14,17 @@ Sections, in the order they run (--only picks some):
   command  the zyrt command, file to written result, against networkit PLP
            with its own reader and writer, pinned to one thread and at its
            default; peak resident memory and the time of each stage
+  family   the family of shapes drawn with replacement (repeated pairs,
+           self-loops, hubs, ties, scattered ids) at 2M and 20M edges, every
+           target per shape (see family.py); one-thread construction at 5M
   shapes   native profile of a long path (ties) and a clique (dense lists)
   huge     a graph of very many nodes and few edges, under a memory limit
   threads  thread scaling 1, 2, 4, 8 on all the cores and on two
   groups   many graphs: zyrt.detect_groups against a Python loop over
            zyrt.detect, and on a local Dask cluster against the same on one
            process (benchmarks/groups.py); also written to DIR/groups.json
+BASELINE's build (--baseline-python) runs as one more tool in the tools
+section and beside _zyrt_core's construction in the family section.
 Each section that the zyrt under test cannot run (no thread count to ask
 for, no native module) says so instead of failing. Prints a table per
 section and the issues' targets with whether they hold; writes
@@ -47,6 +52,7 @@ import numpy as np
 
 import child
 import command
+import family
 import features as features_module
 import graphs
 import groups
@@ -68,7 +74,7 @@ QUICK_SKIPPED = {"power-law": {"igraph-louvain"}, "grid": {"igraph-louvain"}}
 # networkit as its users run it, at its default thread count, beside the pinned
 # rows: on the headline and the largest graph.
 AT_DEFAULT_THREADS = {"headline", "series-20000000"}
-SECTIONS = ("tools", "paths", "command", "shapes", "huge", "threads", "groups")
+SECTIONS = ("tools", "paths", "command", "family", "shapes", "huge", "threads", "groups")
 GIB = 1 << 30
 
 
@@ -92,6 +98,11 @@ QUICK = Sizes(3, False, 1_000_000, 1000, 10_000_000, 3.0, 300.0, {"small": 2_000
 
 def make_headline() -> graphs.Graph:
     return graphs.planted_partition(200_000, 2_000_000, seed=1)
+
+
+def make_five_million() -> graphs.Graph:
+    """The planted file of the issue on one-thread speed: groups of 120, a fifth of the edges across."""
+    return graphs.planted_partition(500_000, 5_000_000, community_size=120, mixing=0.2, seed=3)
 
 
 def make_twenty_million() -> graphs.Graph:
@@ -119,39 +130,6 @@ def repeats_for(edges: int, quick: bool) -> int:
     if quick:
         return 3 if edges <= 1_000_000 else 1
     return 5 if edges <= 1_000_000 else 3
-
-
-class Cache:
-    """Generated graphs, kept in a folder between runs: their arrays (.npz),
-    their int32 files for the workers (.i32) and their text edge lists (.tsv)."""
-
-    def __init__(self, folder: Path):
-        self.folder = folder
-        folder.mkdir(parents=True, exist_ok=True)
-
-    def graph(self, key: str, make) -> tuple[graphs.Graph, Path]:
-        npz, raw = self.folder / f"{key}.npz", self.folder / f"{key}.i32"
-        if npz.exists() and raw.exists():
-            return graphs.Graph.load(npz), raw
-        graph = make()
-        graph.save(npz)
-        graphs.write_raw(graph, raw)
-        return graph, raw
-
-    def raw_only(self, key: str, make) -> tuple[int, int, Path]:
-        """(nodes, edges, file) for a graph needed only as an int32 file."""
-        raw = self.folder / f"{key}.i32"
-        if not raw.exists():
-            graphs.write_raw(make(), raw)
-        nodes = int(np.fromfile(raw, dtype=np.int32, count=1)[0])
-        return nodes, (raw.stat().st_size // 4 - 1) // 2, raw
-
-    def edge_file(self, key: str, make) -> tuple[graphs.Graph, Path, Path]:
-        graph, raw = self.graph(key, make)
-        tsv = self.folder / f"{key}.tsv"
-        if not tsv.exists():
-            graphs.write_edge_list(graph, tsv)
-        return graph, raw, tsv
 
 
 def measure(python: str, tool: str, raw: Path, repeats: int, folder: Path) -> tuple[dict, list[int]]:
@@ -218,7 +196,7 @@ def print_native(native: dict | None, label: str = "zyrt native") -> None:
     )
 
 
-def tools_section(args, cache: Cache, results: dict) -> None:
+def tools_section(args, cache: graphs.Cache, results: dict) -> None:
     for key, make in graph_plan(args.quick):
         graph, raw = cache.graph(key, make)
         ig_graph = igraph.Graph(n=graph.nodes, edges=np.column_stack((graph.u, graph.v)).tolist())
@@ -279,18 +257,7 @@ PATHS = [
 
 
 def run_path(path: str, raw: Path, repeats: int, folder: Path) -> tuple[dict, np.ndarray | None]:
-    membership_path = folder / f"{raw.stem}.{path}.membership"
-    finished = child.run(
-        [sys.executable, str(HERE / "paths.py"), path, str(raw), str(repeats), str(membership_path)],
-        env=child.environment(threads_pinned=path.startswith("igraph")),
-    )
-    if not finished.ok:
-        return {"path": path, "error": finished.failure()}, None
-    membership = np.fromfile(membership_path, dtype=np.int32)
-    membership_path.unlink()
-    row = json.loads(finished.stdout)
-    row["process_peak_bytes"] = finished.peak_bytes
-    return row, membership
+    return family.run_path(path, raw, folder, repeats=repeats)
 
 
 def same_partition(first: np.ndarray, second: np.ndarray) -> bool:
@@ -301,7 +268,7 @@ def same_partition(first: np.ndarray, second: np.ndarray) -> bool:
     return len(pairs) == len(np.unique(pairs[:, 0])) == len(np.unique(pairs[:, 1]))
 
 
-def paths_section(args, cache: Cache, results: dict, found: features_module.Features) -> None:
+def paths_section(args, cache: graphs.Cache, results: dict, found: features_module.Features) -> None:
     graph, raw = cache.graph(HEADLINE, make_headline)
     repeats = args.sizes.path_repeats
     rows, memberships = {}, {}
@@ -380,6 +347,7 @@ def command_files(sizes: Sizes) -> list[tuple[str, str, callable, int]]:
     """(results key, graph key, generator, repeats) of the edge-list files."""
     files = [("2M", HEADLINE, make_headline, sizes.path_repeats)]
     if sizes.large_file:
+        files.append(("5M", "planted-5000000", make_five_million, 3))
         files.append(("20M", "series-20000000", make_twenty_million, 3))
     return files
 
@@ -388,7 +356,7 @@ def describe_stages(stages: dict | None) -> str:
     return ", ".join(f"{stage} {seconds:.2f} s" for stage, seconds in (stages or {}).items()) or "-"
 
 
-def command_section(args, cache: Cache, results: dict, found: features_module.Features) -> None:
+def command_section(args, cache: graphs.Cache, results: dict, found: features_module.Features) -> None:
     results["command"] = {}
     out = cache.folder / "out"
     out.mkdir(exist_ok=True)
@@ -453,7 +421,7 @@ def command_section(args, cache: Cache, results: dict, found: features_module.Fe
         sys.stdout.flush()
 
 
-def shapes_section(args, cache: Cache, results: dict) -> None:
+def shapes_section(args, cache: graphs.Cache, results: dict) -> None:
     path_nodes, clique_nodes = args.sizes.path_nodes, args.sizes.clique_nodes
     limit = shapes.memory_limit_for(8 * GIB)
     results["shapes"] = {}
@@ -482,7 +450,7 @@ def shapes_section(args, cache: Cache, results: dict) -> None:
         )
 
 
-def huge_section(args, cache: Cache, results: dict, found: features_module.Features) -> None:
+def huge_section(args, cache: graphs.Cache, results: dict, found: features_module.Features) -> None:
     nodes = args.sizes.huge_nodes
     limit = shapes.memory_limit_for(int(args.sizes.huge_limit_gib * GIB))
     nodes, edges, raw = cache.raw_only(f"matching-{nodes}", lambda: graphs.matching(nodes))
@@ -509,7 +477,7 @@ def huge_section(args, cache: Cache, results: dict, found: features_module.Featu
             )
 
 
-def threads_section(args, cache: Cache, results: dict, found: features_module.Features) -> None:
+def threads_section(args, cache: graphs.Cache, results: dict, found: features_module.Features) -> None:
     results["threads"] = {}
     cpus = child.usable_cpus()
     available = [
@@ -650,10 +618,17 @@ def main() -> int:
         help=f"address-space limit of each very-many-nodes run (default {FULL.huge_limit_gib:g}, "
         f"{QUICK.huge_limit_gib:g} with --quick; at most half the free memory)",
     )
+    parser.add_argument(
+        "--family-sizes",
+        help=f"comma-separated sizes of the family section, of: {', '.join(size.key for size in family.FULL_SIZES)} "
+        "(all of them unless given; the 5M construction probe runs with any)",
+    )
     args = parser.parse_args()
     args.sizes = QUICK if args.quick else FULL
     if args.huge_limit_gib:
         args.sizes = replace(args.sizes, huge_limit_gib=args.huge_limit_gib)
+    if args.family_sizes and set(args.family_sizes.split(",")) - {size.key for size in family.FULL_SIZES}:
+        parser.error(f"unknown family sizes in {args.family_sizes}")
     chosen = SECTIONS if not args.only else tuple(args.only.split(","))
     unknown = set(chosen) - set(SECTIONS)
     if unknown:
@@ -661,7 +636,7 @@ def main() -> int:
     out = args.out or (ROOT / "build" / "bench-quick" if args.quick else HERE / "results")
     out.mkdir(parents=True, exist_ok=True)
     args.out_folder = out
-    cache = Cache(args.cache)
+    cache = graphs.Cache(args.cache)
 
     started = time.time()
     found = features_module.discover()
@@ -681,6 +656,16 @@ def main() -> int:
         "tools": lambda: tools_section(args, cache, results),
         "paths": lambda: paths_section(args, cache, results, found),
         "command": lambda: command_section(args, cache, results, found),
+        "family": lambda: family.section(
+            cache,
+            results,
+            args.quick,
+            args.baseline_python,
+            args.profile_binary,
+            found,
+            ("planted-5000000", make_five_million),
+            args.family_sizes.split(",") if args.family_sizes else None,
+        ),
         "shapes": lambda: shapes_section(args, cache, results),
         "huge": lambda: huge_section(args, cache, results, found),
         "threads": lambda: threads_section(args, cache, results, found),
@@ -705,7 +690,10 @@ def main() -> int:
         )
         if draw(results, out / name)
     ]
-    print("\n== targets (issue 9: the user's path at native speed; issue 10: all cores) ==")
+    print(
+        "\n== targets (issue 9: the user's path at native speed; issue 10: all cores; issue 18: every shape, "
+        "one thread and all cores) =="
+    )
     print("\n".join(target.line() for target in evaluated))
     print(
         f"\nwrote {out / 'results.json'}"

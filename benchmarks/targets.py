@@ -1,5 +1,5 @@
-"""The targets of the two performance issues, each with the figure measured
-in this run and whether it holds; a target whose figure this run did not
+"""The targets of the performance issues, each with the figure measured in
+this run and whether it holds; a target whose figure this run did not
 measure says so and why.
 """
 
@@ -246,7 +246,161 @@ def _thread_targets(results: dict) -> list[Target]:
     return found
 
 
+# The family's shapes whose targets differ: power-law multigraphs, and the
+# planted shapes whose path from a list is compared with igraph's.
+POWER_LAW_SHAPES = ("power-law-0.75", "power-law-0.5")
+PLANTED_SHAPES = ("planted-small", "planted-large")
+
+
+def _family_shape_targets(size: str, shape: str, entry: dict) -> list[Target]:
+    figures = entry.get("figures") or {}
+    ways = entry.get("ways") or {}
+    where = f"{shape}, {size}"
+    igraph = ways.get("igraph-int32") or {}
+    igraph_note = (
+        "igraph LPA did not finish within 10 minutes"
+        if igraph.get("timed_out")
+        else igraph.get("error", "")
+        if "error" in igraph
+        else ""
+    )
+    found = []
+    power_law = shape in POWER_LAW_SHAPES
+    found.append(
+        Target(
+            "issue 18",
+            f"zyrt.detect(int32 array), default threads, x igraph LPA from the same array ({where})",
+            figures.get("detect_x_igraph"),
+            0.25 if power_law else 0.08,
+            note=igraph_note,
+        )
+    )
+    if power_law or shape in PLANTED_SHAPES:
+        found.append(
+            Target(
+                "issue 18",
+                f"_zyrt_core.ZYRT_Core(n, list).fit_predict() x igraph LPA from the same list ({where})",
+                figures.get("core_list_x_igraph_list"),
+                0.5 if power_law else 0.25,
+                note=(ways.get("igraph-list") or {}).get("error", ""),
+            )
+        )
+    found.append(
+        Target(
+            "issue 18",
+            f"one-thread construction, _zyrt_core from a list, x the baseline build's ({where})",
+            figures.get("construct_x_baseline"),
+            1 / 1.3,
+            note="" if "baseline" in ways else "no baseline build given (BASELINE=)",
+        )
+    )
+    cores = entry.get("cores", 8)
+    found.append(
+        Target(
+            "issue 18",
+            f"zyrt.detect(int32 array) end to end, {cores} threads over 1, speed-up ({where})",
+            figures.get("detect_speedup"),
+            4.0 if cores >= 8 else cores / 2,
+            at_least=True,
+        )
+    )
+    schedule = entry.get("schedule") or {}
+    found.append(
+        Target(
+            "issue 18",
+            f"propagation alone, {cores} threads over 1, speed-up ({where})",
+            figures.get("propagate_speedup"),
+            3.0,
+            at_least=True,
+            note=(
+                f"{schedule['levels']} levels, {schedule['narrow_levels']} narrower than a shared level "
+                f"({schedule['levels_of_one_node']} of one node) holding {schedule['narrow_level_entry_share']:.0%} "
+                f"of the entries; {schedule['serial_read_share']:.0%} of the entries read on one thread"
+                if "levels" in schedule
+                else ""
+            ),
+        )
+    )
+    for threads, limit, label in (("1", 0.5, "one thread each"), ("default", 0.15, "default thread counts")):
+        ours = _get(entry, "command", "ours", threads, "seconds")
+        theirs = _get(entry, "command", "networkit", threads, "seconds")
+        if "command" in entry:
+            found.append(
+                Target(
+                    "issue 18",
+                    f"command x networkit PLP with its own reader, {label} ({where})",
+                    _ratio(ours, theirs),
+                    limit,
+                )
+            )
+    return found
+
+
+def _family_targets(results: dict) -> list[Target]:
+    family = _get(results, "family") or {}
+    found = []
+    probe = _get(family, "5M", "planted")
+    if probe:
+        built = _get(probe, "ways", "native-1", "build_s")
+        found.append(
+            Target(
+                "issue 18",
+                f"one-thread construction ns per edge at {probe['edges']:,} edges (native module, int32 array)",
+                _ratio(built, probe["edges"] / 1e9),
+                150,
+            )
+        )
+        found.append(
+            Target(
+                "issue 18",
+                "one-thread construction, _zyrt_core from a list, x the baseline build's (5M planted)",
+                _ratio(_get(probe, "ways", "core-list", "build_s"), _get(probe, "ways", "baseline", "build_s")),
+                1 / 1.3,
+                note="" if _get(probe, "ways", "baseline") else "no baseline build given (BASELINE=)",
+            )
+        )
+    for size, shapes in family.items():
+        if size == "5M":
+            continue
+        for shape, entry in shapes.items():
+            found += _family_shape_targets(size, shape, entry)
+    files = _get(results, "command") or {}
+    for key, default_limit in (("5M", 0.25), ("20M", 0.15)):
+        file = files.get(key)
+        if not file:
+            continue
+        for threads, limit in (("1", 0.5), ("default", default_limit)):
+            ours, note = _command_row(file, threads)
+            found.append(
+                Target(
+                    "issue 18",
+                    f"command on the {key}-edge planted file x networkit PLP with its own reader, "
+                    f"{'one thread each' if threads == '1' else 'default thread counts'}",
+                    _ratio(_get(ours, "seconds"), _get(file, "networkit", threads, "seconds")),
+                    limit,
+                    note=note,
+                )
+            )
+    rows = _get(results, "paths", "headline", "rows") or {}
+    if "core-list" in rows:
+        found.append(
+            Target(
+                "issue 18",
+                "_zyrt_core.ZYRT_Core(n, list).fit_predict() x igraph LPA from the same list (headline)",
+                rows["core-list"].get("ratio"),
+                0.25,
+            )
+        )
+    return found
+
+
 def evaluate(results: dict) -> list[Target]:
-    found = _path_targets(results) + _command_targets(results) + _shape_targets(results) + _thread_targets(results)
+    found = (
+        _path_targets(results)
+        + _command_targets(results)
+        + _shape_targets(results)
+        + _thread_targets(results)
+        + _family_targets(results)
+    )
     # stable: each issue's targets stay in the order above
     return sorted(found, key=lambda target: int(target.issue.split()[-1]))

@@ -45,7 +45,8 @@ struct BuildPhase {
     static constexpr double kEndpointCheck = 0.02;
     static constexpr double kDegreeCount = 0.04;
     static constexpr double kListFill = 0.12;
-    static constexpr double kListSort = 0.16;
+    static constexpr double kListSort = 0.14;
+    static constexpr double kListRuns = 0.02;
     static constexpr double kSimilarities = 0.40;
     static constexpr double kStrengths = 0.04;
     static constexpr double kThreshold = 0.22;

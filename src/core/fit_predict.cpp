@@ -142,13 +142,13 @@ Detection detect_labels(const ZYRT_Core& model, std::int32_t max_iter, const Che
     Crew crew(threads_for(model.neighbors.entry_count() / 2, parallelism));
     const std::size_t block_size = std::max<std::size_t>(1, parallelism.block_size);
     // The seed forest needs only the comparison of two nodes, not the order.
-    Detection detection{seed_roots(model, pacer, crew, block_size), 0, 0};
+    Detection detection{seed_roots(model, pacer, crew, block_size), 0, {}};
     pacer.reach();
     if (max_iter >= 1) {
         const std::vector<NodeId> order = sweep_order(model.strength, &crew);
         pacer.reach();
-        detection.sweeps = propagate_labels(model, detection.labels, order, max_iter, pacer, crew, parallelism,
-                                            &detection.shared_steps);
+        detection.sweeps =
+            propagate_labels(model, detection.labels, order, max_iter, pacer, crew, parallelism, &detection.work);
     }
     return detection;
 }

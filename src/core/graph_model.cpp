@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@
 #include "edge_refusal.hpp"
 #include "memory_budget.hpp"
 #include "prefetch.hpp"
+#include "repeated_ends.hpp"
 #include "shared_blocks.hpp"
 #include "similarity_pass.hpp"
 #include "zyrt_core.hpp"
@@ -126,6 +128,55 @@ void check_endpoints(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer
     pacer.end_phase();
 }
 
+// The ends land all over the lists, and each write would wait for its line:
+// the place of the edge kPlaceAhead edges on is requested for writing, its
+// cursor kCursorAhead edges on. (Ids out of range are left for the fill to
+// refuse.)
+constexpr std::size_t kCursorAhead = 32;
+constexpr std::size_t kPlaceAhead = 16;
+
+// Whether consecutive edges mostly join nodes near the last edge's (as a
+// grid or a ring given in order does): their places are then in cache
+// already, and asking for them ahead only costs time. Judged on runs of
+// consecutive edges spread over the input.
+template <typename Edges>
+bool edges_follow_each_other(const Edges& edges) {
+    constexpr std::size_t kRuns = 64;
+    constexpr std::size_t kRunLength = 16;
+    constexpr std::int64_t kNear = 64;
+    std::size_t pairs = 0;
+    std::size_t near = 0;
+    for (std::size_t run = 0; run < kRuns; ++run) {
+        const std::size_t start = edges.size() / kRuns * run;
+        for (std::size_t i = start + 1; i < std::min(start + kRunLength, edges.size()); ++i) {
+            const std::int64_t first_step = std::int64_t{edges.first(i)} - edges.first(i - 1);
+            const std::int64_t second_step = std::int64_t{edges.second(i)} - edges.second(i - 1);
+            ++pairs;
+            near += std::abs(first_step) <= kNear && std::abs(second_step) <= kNear;
+        }
+    }
+    return near * 10 >= pairs * 9;
+}
+
+// cursor_of(u) is a reference to node u's cursor, place_of(u) where its next
+// end goes.
+template <typename Edges, typename CursorOf, typename PlaceOf>
+ZYRT_PREFETCH_INLINE void prefetch_places_ahead(const Edges& edges, std::size_t i, std::size_t nodes,
+                                                CursorOf cursor_of, PlaceOf place_of) {
+    if (i + kCursorAhead < edges.size()) {
+        const auto u = static_cast<std::size_t>(edges.first(i + kCursorAhead));
+        const auto v = static_cast<std::size_t>(edges.second(i + kCursorAhead));
+        if (u < nodes) prefetch_object(cursor_of(u));
+        if (v < nodes) prefetch_object(cursor_of(v));
+    }
+    if (i + kPlaceAhead < edges.size()) {
+        const auto u = static_cast<std::size_t>(edges.first(i + kPlaceAhead));
+        const auto v = static_cast<std::size_t>(edges.second(i + kPlaceAhead));
+        if (u < nodes) prefetch_for_writing(place_of(u));
+        if (v < nodes) prefetch_for_writing(place_of(v));
+    }
+}
+
 // Every edge end at its node, on the calling thread: the ends are counted
 // per node, and node u's list filled through offsets[u + 1], which therefore
 // ends up at the list's end, the next list's start: no cursor array beside
@@ -158,8 +209,13 @@ UnsetVector<NodeId> fill_lists_in_order(std::size_t nodes, const Edges& edges, s
         if (offsets[at + 1] >= room_end) ChangedEdges::refuse();
         ids[offsets[at + 1]++] = id;
     };
+    const bool ask_ahead = !edges_follow_each_other(edges);
     on_caller_in_blocks(edges.size(), block_size, pacer, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            if (ask_ahead)
+                prefetch_places_ahead(
+                    edges, i, nodes, [&](std::size_t u) -> const std::uint64_t& { return offsets[u + 1]; },
+                    [&](std::size_t u) { return ids.data() + offsets[u + 1]; });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes) ChangedEdges::refuse();
@@ -230,6 +286,7 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
 
     pacer.begin_phase(BuildPhase::kListFill, edges.size());
     UnsetVector<NodeId> ids(2 * edges.size());
+    const bool ask_ahead = !edges_follow_each_other(edges);
     share_parts(crew, parts, edges.size(), block_size, pacer, [&](unsigned part, std::size_t begin, std::size_t end) {
         std::uint32_t* const place = places.data() + std::size_t{part} * nodes;
         const std::uint32_t* const room_end = room_ends.data() + std::size_t{part} * nodes;
@@ -239,6 +296,10 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
             return true;
         };
         for (std::size_t i = begin; i < end; ++i) {
+            if (ask_ahead)
+                prefetch_places_ahead(
+                    edges, i, nodes, [&](std::size_t u) -> const std::uint32_t& { return place[u]; },
+                    [&](std::size_t u) { return ids.data() + offsets[u] + std::min(place[u], room_end[u]); });
             const NodeId u = edges.first(i);
             const NodeId v = edges.second(i);
             if (static_cast<std::size_t>(u) >= nodes || static_cast<std::size_t>(v) >= nodes ||
@@ -253,7 +314,8 @@ UnsetVector<NodeId> fill_lists_in_parts(std::size_t nodes, const Edges& edges, u
     return ids;
 }
 
-// Every edge end at its node, each list sorted.
+// Every edge end at its node: each list sorted, and where some pair repeats,
+// its ends towards one neighbour one entry with their number of copies.
 template <typename Edges>
 AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildPacer& pacer, std::size_t block_size,
                                 ChangedEdges& changed) {
@@ -276,16 +338,29 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
             throw std::length_error("vector");
     }
 
+    // Each list sorted, and checked for a neighbour twice in a row.
     const NodeBlocks blocks(offsets, block_size);
+    std::atomic<bool> repeats{false};
     pacer.begin_phase(BuildPhase::kListSort, blocks.units());
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
-        for (std::size_t u = first; u < end; ++u)
-            std::sort(ids.begin() + static_cast<std::ptrdiff_t>(offsets[u]),
-                      ids.begin() + static_cast<std::ptrdiff_t>(offsets[u + 1]));
+        bool repeats_seen = false;
+        for (std::size_t u = first; u < end; ++u) {
+            NodeId* const begin = ids.data() + offsets[u];
+            NodeId* const stop = ids.data() + offsets[u + 1];
+            std::sort(begin, stop);
+            repeats_seen = repeats_seen || std::adjacent_find(begin, stop) != stop;
+        }
+        if (repeats_seen) repeats.store(true, std::memory_order_relaxed);
         return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
     });
     pacer.end_phase();
-    return AdjacencyLists(std::move(offsets), std::move(ids));
+
+    pacer.begin_phase(BuildPhase::kListRuns, 1);
+    AdjacencyLists lists = repeats.load(std::memory_order_relaxed)
+                               ? entries_of_runs(std::move(offsets), std::move(ids), crew, block_size)
+                               : AdjacencyLists(std::move(offsets), std::move(ids));
+    pacer.end_phase();
+    return lists;
 }
 
 // The list searched for an edge: the shorter of its two ends'.
@@ -488,11 +563,18 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     ChangedEdges changed;
     model.neighbors = sorted_adjacency(n, edges, crew, pacer, block_size, changed);
 
+    // Room for every edge end's similarity, which spread_copies needs.
+    model.similarities.reserve(2 * edges.size());
     model.similarities.resize(model.neighbors.entry_count());
     model.strength.resize(static_cast<std::size_t>(n), 0.0);
     fill_similarities(model.neighbors, model.similarities, model.strength, crew, pacer, block_size);
 
     model.similarity_threshold = threshold_of(edges, model.neighbors, model.similarities, crew, pacer, changed);
+    // Detection reads each copy as an entry of its own: the copies served
+    // the similarity pass, where every common-neighbour count costs the
+    // distinct entries; a turn of propagation then reads just the ids and
+    // similarities of its list, as in a graph without repeated pairs.
+    spread_copies(model.neighbors, model.similarities, crew, block_size);
     return model;
 }
 

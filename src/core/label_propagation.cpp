@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "bounded_vote_tally.hpp"
 #include "detection.hpp"
@@ -50,12 +51,14 @@ bool take_turns(const NodeId* nodes, std::size_t count, const SweepInputs& in, N
 }
 
 std::int32_t sweeps_in_order(const SweepInputs& in, const std::vector<NodeId>& sweep_order, NodeId* labels,
-                             PendingMarks& marks, VoteTally& tally, std::int32_t max_iter, CheckpointPacer& pacer) {
+                             PendingMarks& marks, VoteTally& tally, std::int32_t max_iter, CheckpointPacer& pacer,
+                             PropagationWork& work) {
     std::int32_t sweeps = 0;
     bool changed = true;
     while (changed && sweeps < max_iter) {
         std::uint64_t read = 0;
         changed = take_turns(sweep_order.data(), sweep_order.size(), in, labels, marks, tally, read);
+        work.sweeps.push_back(SweepWork{read, 0});
         ++sweeps;
         pacer.reach();
     }
@@ -67,19 +70,18 @@ std::int32_t sweeps_in_order(const SweepInputs& in, const std::vector<NodeId>& s
 struct alignas(64) MemberSweep {
     bool changed = false;
     std::uint64_t read = 0;
+    std::uint64_t read_alone = 0;  // by the calling thread, outside shared steps
 };
 
 std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, const std::vector<NodeId>& sweep_order,
                              NodeId* labels, PendingMarks& marks, VoteTally& caller_tally, std::int32_t max_iter,
                              CheckpointPacer& pacer, Crew& crew, const Parallelism& parallelism,
-                             std::size_t& shared_steps_run) {
+                             PropagationWork& work) {
     const unsigned members = crew.size();
-    // A list longer than this is decided by the calling thread, so that the
-    // members' tallies take a small share of the model's memory.
     const std::size_t entries = model.neighbors.entry_count();
-    const std::size_t max_shared_list = std::max<std::size_t>(256, entries / (512 * std::size_t{members}));
-    const LevelSchedule schedule(model.neighbors, sweep_order, members, parallelism.min_level_nodes, max_shared_list);
-    std::vector<BoundedVoteTally> tallies(members, BoundedVoteTally(schedule.longest_shared_list()));
+    const LevelSchedule schedule = propagation_schedule(model, sweep_order, members, parallelism);
+    // The tallies of members 1, 2, ...
+    std::vector<BoundedVoteTally> tallies(members - 1, BoundedVoteTally(schedule.longest_shared_list()));
     std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
     // A sweep is shared when the last one read enough entries per step to
     // outweigh the waits between steps.
@@ -99,33 +101,42 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
                 for (const LevelSchedule::Step& step : schedule.steps()) {
                     if (step.shared) {
                         const auto [first, end] = schedule.part(step, member);
-                        mine.changed |=
-                            take_turns(nodes + first, end - first, in, labels, marks, tallies[member], mine.read);
+                        mine.changed |= member == 0 ? take_turns(nodes + first, end - first, in, labels, marks,
+                                                                 caller_tally, mine.read)
+                                                    : take_turns(nodes + first, end - first, in, labels, marks,
+                                                                 tallies[member - 1], mine.read);
                     } else if (member == 0) {
+                        const std::uint64_t before = mine.read;
                         mine.changed |= take_turns(nodes + step.first, step.end - step.first, in, labels, marks,
                                                    caller_tally, mine.read);
+                        mine.read_alone += mine.read - before;
                     }
                     if (member == 0) {
-                        shared_steps_run += step.shared;
+                        work.shared_steps += step.shared;
                         pacer.work(step.entries);
                     }
                     if (!crew.sync(member)) return;
                 }
             } else {
-                if (member == 0)
+                if (member == 0) {
                     mine.changed =
                         take_turns(sweep_order.data(), sweep_order.size(), in, labels, marks, caller_tally, mine.read);
+                    mine.read_alone = mine.read;
+                }
                 if (!crew.sync(member)) return;
             }
             // Every member reads the same results, so all agree on what follows.
             changed = false;
             expected_read = 0;
+            std::uint64_t read_alone = 0;
             for (const MemberSweep& member_sweep : done[sweeps % 2]) {
                 changed |= member_sweep.changed;
                 expected_read += member_sweep.read;
+                read_alone += member_sweep.read_alone;
             }
             ++sweeps;
             if (member == 0) {
+                work.sweeps.push_back(SweepWork{read_alone, expected_read - read_alone});
                 sweeps_run = sweeps;
                 pacer.reach();
             }
@@ -137,9 +148,21 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
 
 }  // namespace
 
+LevelSchedule propagation_schedule(const ZYRT_Core& model, const std::vector<NodeId>& sweep_order, unsigned members,
+                                   const Parallelism& parallelism) {
+    // A list longer than this is decided by the calling thread, whose tally
+    // takes any list, so that the other members' tallies take a small share
+    // of the model's memory.
+    const std::size_t entries = model.neighbors.entry_count();
+    const std::size_t max_shared_list =
+        std::max<std::size_t>(parallelism.max_member_list, entries / (64 * std::size_t{members}));
+    return LevelSchedule(model.neighbors, sweep_order, members, parallelism.min_level_nodes,
+                         parallelism.min_entries_per_level, max_shared_list);
+}
+
 std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
                               const std::vector<NodeId>& sweep_order, std::int32_t max_iter, CheckpointPacer& pacer,
-                              Crew& crew, const Parallelism& parallelism, std::size_t* shared_steps_run) {
+                              Crew& crew, const Parallelism& parallelism, PropagationWork* work) {
     const std::vector<double> weights =
         vote_weights(model.strength, crew, std::max<std::size_t>(1, parallelism.block_size));
     const SweepInputs in{model.neighbors.offsets().data(), model.neighbors.ids().data(),
@@ -149,12 +172,12 @@ std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& label
     for (std::size_t u = 0; u < labels.size(); ++u) longest_list = std::max(longest_list, model.neighbors.length(u));
     VoteTally tally(labels.size(), longest_list);
     PendingMarks marks(labels.size());
-    std::size_t shared_steps = 0;
-    const std::int32_t sweeps = crew.size() == 1
-                                    ? sweeps_in_order(in, sweep_order, labels.data(), marks, tally, max_iter, pacer)
-                                    : sweeps_by_level(model, in, sweep_order, labels.data(), marks, tally, max_iter,
-                                                      pacer, crew, parallelism, shared_steps);
-    if (shared_steps_run != nullptr) *shared_steps_run = shared_steps;
+    PropagationWork done;
+    const std::int32_t sweeps =
+        crew.size() == 1 ? sweeps_in_order(in, sweep_order, labels.data(), marks, tally, max_iter, pacer, done)
+                         : sweeps_by_level(model, in, sweep_order, labels.data(), marks, tally, max_iter, pacer, crew,
+                                           parallelism, done);
+    if (work != nullptr) *work = std::move(done);
     return sweeps;
 }
 

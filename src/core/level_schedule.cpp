@@ -39,13 +39,14 @@ std::vector<std::int32_t> levels_of(const AdjacencyLists& lists, const std::vect
 }  // namespace
 
 LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<NodeId>& sweep_order, unsigned members,
-                             std::size_t min_level_nodes, std::size_t max_shared_list) {
-    std::vector<std::int32_t> level = levels_of(lists, sweep_order, level_count_);
+                             std::size_t min_level_nodes, std::size_t min_level_entries, std::size_t max_shared_list) {
+    std::size_t level_count = 0;
+    std::vector<std::int32_t> level = levels_of(lists, sweep_order, level_count);
 
     // Nodes by level, each level in sweep order (a counting sort).
-    std::vector<std::size_t> level_start(level_count_ + 1, 0);
+    std::vector<std::size_t> level_start(level_count + 1, 0);
     for (const std::int32_t l : level) ++level_start[static_cast<std::size_t>(l) + 1];
-    for (std::size_t l = 1; l <= level_count_; ++l) level_start[l] += level_start[l - 1];
+    for (std::size_t l = 1; l <= level_count; ++l) level_start[l] += level_start[l - 1];
     nodes_.resize(sweep_order.size());
     {
         std::vector<std::size_t> next(level_start.begin(), level_start.end() - 1);
@@ -53,17 +54,16 @@ LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<Node
     }
     level = std::vector<std::int32_t>();
 
-    for (std::size_t l = 0; l < level_count_; ++l) {
+    const auto units_of = [&](std::size_t i) { return 1 + lists.length(static_cast<std::size_t>(nodes_[i])); };
+    levels_.reserve(level_count);
+    for (std::size_t l = 0; l < level_count; ++l) {
         const std::size_t first = level_start[l];
         const std::size_t end = level_start[l + 1];
         std::uint64_t entries = 0;
-        std::size_t longest = 0;
-        for (std::size_t i = first; i < end; ++i) {
-            const std::size_t length = lists.length(static_cast<std::size_t>(nodes_[i]));
-            entries += length;
-            longest = std::max(longest, length);
-        }
-        const bool shared = members > 1 && end - first >= min_level_nodes && longest <= max_shared_list;
+        for (std::size_t i = first; i < end; ++i) entries += lists.length(static_cast<std::size_t>(nodes_[i]));
+        levels_.push_back(Level{end - first, entries});
+        const bool shared =
+            members > 1 && (end - first >= min_level_nodes || (end - first >= 2 && entries >= 2 * min_level_entries));
         if (!shared) {
             if (!steps_.empty() && !steps_.back().shared) {
                 steps_.back().end = end;
@@ -73,22 +73,35 @@ LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<Node
             }
             continue;
         }
-        // Parts of about equal work: member j's part starts at the first
-        // node whose work before it reaches j / members of the level's.
+        // The long lists first (the order within a level changes nothing).
+        const auto long_end = static_cast<std::size_t>(
+            std::stable_partition(nodes_.begin() + static_cast<std::ptrdiff_t>(first),
+                                  nodes_.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [&](NodeId w) {
+                                      return lists.length(static_cast<std::size_t>(w)) > max_shared_list;
+                                  }) -
+            nodes_.begin());
+        // Parts of about equal work: member 0 takes its share and at least
+        // the long lists; the others share the rest evenly, member j's part
+        // starting at the first node whose work before it reaches its due.
         Step step{first, end, true, cuts_.size(), entries};
         const std::uint64_t units = entries + (end - first);
-        cuts_.push_back(first);
         std::uint64_t done = 0;
         std::size_t i = first;
-        for (unsigned member = 1; member < members; ++member) {
-            const std::uint64_t due = units * member / members;
-            while (i < end && done < due) done += 1 + lists.length(static_cast<std::size_t>(nodes_[i++]));
+        cuts_.push_back(first);
+        while (i < end && (i < long_end || done < units / members)) done += units_of(i++);
+        cuts_.push_back(i);
+        const std::uint64_t first_part = done;
+        for (unsigned member = 2; member < members; ++member) {
+            const std::uint64_t due = first_part + (units - first_part) * (member - 1) / (members - 1);
+            while (i < end && done < due) done += units_of(i++);
             cuts_.push_back(i);
         }
         cuts_.push_back(end);
+        for (std::size_t j = cuts_[step.first_cut + 1]; j < end; ++j)
+            longest_shared_list_ = std::max(longest_shared_list_, lists.length(static_cast<std::size_t>(nodes_[j])));
         steps_.push_back(step);
         ++shared_step_count_;
-        longest_shared_list_ = std::max(longest_shared_list_, longest);
     }
 }
 

@@ -14,11 +14,15 @@
 // the levels one after another make the sweep.
 //
 // Steps, in level order:
-// - A shared step is one level of at least min_level_nodes nodes whose lists
-//   are all at most max_shared_list long. It is cut into one part per member
-//   of about equal work (a node and each entry of its list one unit each);
-//   each member takes the same part in every sweep, so its rows stay in its
-//   caches.
+// - A shared step is one level of at least min_level_nodes nodes, or of at
+//   least two nodes and twice min_level_entries list entries (the last
+//   levels of a graph with hubs are narrow, their lists long). It is cut
+//   into one part per member of about equal work (a node and each entry of
+//   its list one unit each); each member takes the same part in every sweep,
+//   so its rows stay in its caches. The level's lists longer than
+//   max_shared_list come first and all go to the calling thread's part
+//   (member 0's tally takes a list of any length; the other members' take
+//   at most max_shared_list votes), which reaches at least past them.
 // - Every run of other levels is one step for the calling thread alone.
 
 #include <cstddef>
@@ -40,15 +44,23 @@ public:
         std::uint64_t entries = 0;  // list entries of its nodes
     };
 
+    struct Level {
+        std::size_t nodes = 0;
+        std::uint64_t entries = 0;  // list entries of its nodes
+    };
+
     LevelSchedule(const AdjacencyLists& lists, const std::vector<NodeId>& sweep_order, unsigned members,
-                  std::size_t min_level_nodes, std::size_t max_shared_list);
+                  std::size_t min_level_nodes, std::size_t min_level_entries, std::size_t max_shared_list);
 
     // All nodes, level after level, each level in sweep order.
     const std::vector<NodeId>& nodes() const { return nodes_; }
     const std::vector<Step>& steps() const { return steps_; }
-    std::size_t level_count() const { return level_count_; }
+    std::size_t level_count() const { return levels_.size(); }
+    // Each level's width, in sweep order.
+    const std::vector<Level>& levels() const { return levels_; }
     std::size_t shared_step_count() const { return shared_step_count_; }
-    // The longest list in a shared step (0 when there is none).
+    // The longest list in a shared step's parts beyond member 0's (0 when
+    // there is none).
     std::size_t longest_shared_list() const { return longest_shared_list_; }
 
     // A member's part of a shared step, as positions into nodes().
@@ -60,7 +72,7 @@ private:
     std::vector<NodeId> nodes_;
     std::vector<Step> steps_;
     std::vector<std::size_t> cuts_;
-    std::size_t level_count_ = 0;
+    std::vector<Level> levels_;
     std::size_t shared_step_count_ = 0;
     std::size_t longest_shared_list_ = 0;
 };

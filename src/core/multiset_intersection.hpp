@@ -1,9 +1,13 @@
 #pragma once
 
-// Size of the multiset intersection of two ascending id lists: an id counts
-// as often as the smaller of its two counts. This is the common-neighbour
-// count of an edge. Every way below gives exactly the count of a plain merge
-// walk over the two lists; they differ only in what they cost.
+// Size of the multiset intersection of two neighbour lists: an id counts as
+// often as the smaller of its two counts. This is the common-neighbour count
+// of an edge. Lists come as ascending distinct ids, each with its copies
+// (adjacency.hpp), so every way below costs what the distinct entries cost,
+// whatever the copies. Where at most one of the two lists has an id with
+// more than one copy, the count is the number of ids the two share, and the
+// copies need not be read. One list is marked as bits and the other walked,
+// or both are dense bitsets.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,59 +18,43 @@
 
 namespace zyrt {
 
-// Both lists walked side by side, without a branch on the ids.
-inline std::int32_t merged_intersection_size(NeighborList a, NeighborList b) {
-    std::int32_t count = 0;
-    const NodeId* x = a.begin();
-    const NodeId* y = b.begin();
-    while (x != a.end() && y != b.end()) {
-        const NodeId p = *x;
-        const NodeId q = *y;
-        count += p == q;
-        x += p <= q;
-        y += p >= q;
-    }
-    return count;
-}
+// With list A marked as bits (bit x of bits_of_a set when A holds x): the
+// number of ids of B that A holds, and the number of ids of B below `bound`
+// (where B holds bound, its position there: the walk that counts finds it
+// too, with no search of B). Every id of B is looked up on its own, with no
+// chain of data-dependent steps as in a merge walk.
+struct MarkedCount {
+    std::int32_t shared;
+    std::size_t below;
+};
 
-// With list A marked as bits (bit x of bits_of_a set when A holds x; A
-// holds no id twice): an id of B counts once, at its first copy, when its bit
-// is set. Every id of B is looked up on its own, with no chain of
-// data-dependent steps as in a merge walk.
-inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t>& bits_of_a, NeighborList b) {
+inline MarkedCount bit_marked_intersection_and_rank(const std::vector<std::uint64_t>& bits_of_a, NeighborList b,
+                                                    NodeId bound) {
     std::int32_t count = 0;
-    NodeId previous = -1;
+    std::size_t below = 0;
     for (const NodeId x : b) {
         const auto id = static_cast<std::uint64_t>(x);
-        const auto in_a = static_cast<std::int32_t>((bits_of_a[id / 64] >> (id % 64)) & 1u);
-        count += x != previous ? in_a : 0;
-        previous = x;
+        count += static_cast<std::int32_t>((bits_of_a[id / 64] >> (id % 64)) & 1u);
+        below += static_cast<std::size_t>(x < bound);
     }
-    return count;
+    return {count, below};
 }
 
-// For a short list against a long one (a hub's): each id of the short list
-// finds its place in the rest of the long list by doubling steps and a binary
-// search, so the cost follows the short list, times the log of the gap, and
-// not the hub's whole list for each of its edges.
-inline std::int32_t galloping_intersection_size(NeighborList small, NeighborList large) {
+// The same for two lists that both have ids with several copies, with A's
+// ids that have several copies marked too (in copied_bits_of_a): every
+// shared id counts once, and one that has several copies in both lists the
+// smaller number of copies, A's found by a search of A. Only that rarer case
+// branches.
+inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t>& bits_of_a,
+                                                 const std::vector<std::uint64_t>& copied_bits_of_a, NeighborList a,
+                                                 ListCopies copies_a, NeighborList b, ListCopies copies_b) {
     std::int32_t count = 0;
-    std::size_t j = 0;  // every id of large before j is below the current id
-    for (const std::int32_t x : small) {
-        std::size_t probe = j;
-        std::size_t step = 1;
-        while (probe < large.size() && large[probe] < x) {
-            j = probe + 1;
-            probe += step;
-            step *= 2;
-        }
-        const NodeId* search_end = large.begin() + std::min(probe, large.size());
-        j = static_cast<std::size_t>(std::lower_bound(large.begin() + j, search_end, x) - large.begin());
-        if (j == large.size()) break;
-        if (large[j] == x) {
-            ++count;
-            ++j;
-        }
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        const auto id = static_cast<std::uint64_t>(b[j]);
+        count += static_cast<std::int32_t>((bits_of_a[id / 64] >> (id % 64)) & 1u);
+        const bool copied_in_both = copies_b.several(j) & (((copied_bits_of_a[id / 64] >> (id % 64)) & 1u) != 0);
+        if (copied_in_both)
+            count += static_cast<std::int32_t>(std::min(copies_b[j], copies_a[position_in_list(a, b[j])])) - 1;
     }
     return count;
 }
@@ -91,11 +79,11 @@ __attribute__((target("popcnt"))) inline std::int64_t common_bit_count_popcnt(co
 }
 #endif
 
-// Dense lists as bitsets: in a list without repeated ids the intersection is
-// the number of ids in both, so one AND and a population count handle 64 ids
-// at a time. A list gets a bitset when it is long, holds no repeated id and
-// its bitset takes at most a quarter of a word per entry; words are aligned
-// to multiples of 64 ids, so two bitsets meet word for word.
+// Dense lists as bitsets: one AND and a population count count 64 shared ids
+// at a time, which is the intersection wherever at most one of the two lists
+// has ids with several copies. A list gets a bitset when it is long, holds no
+// id twice and its bitset takes at most a quarter of a word per entry; words
+// are aligned to multiples of 64 ids, so two bitsets meet word for word.
 class DenseListBits {
 public:
     static constexpr std::size_t kMinLength = 64;
@@ -112,7 +100,7 @@ public:
 
     bool has(NodeId u) const { return !index_.empty() && index_[u] != kNone; }
 
-    // |A ∩ B| for two lists that both have bitsets.
+    // The number of ids shared by two lists that both have bitsets.
     std::int32_t intersection_size(NodeId u, NodeId v) const {
         const Bits& a = bits_[index_[u]];
         const Bits& b = bits_[index_[v]];

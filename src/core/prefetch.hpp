@@ -45,4 +45,15 @@ ZYRT_PREFETCH_INLINE void prefetch_object(const T& object) {
     prefetch_range(&object, &object + 1);
 }
 
+// The cache line of a place about to be written (a prefetch never faults, so
+// the place may be an array's end).
+template <typename T>
+ZYRT_PREFETCH_INLINE void prefetch_for_writing(const T* place) {
+#if defined(__GNUC__)
+    __builtin_prefetch(place, 1);
+#else
+    (void)place;
+#endif
+}
+
 }  // namespace zyrt

@@ -36,10 +36,15 @@ struct Parallelism {
     // Each thread takes at least this many edges; fewer threads otherwise.
     std::size_t min_edges_per_thread = std::size_t{1} << 14;
     // Propagation: a level of the sweep with fewer nodes is decided by the
-    // calling thread alone, and a sweep that is expected to read fewer list
-    // entries than this per level runs on the calling thread alone.
+    // calling thread alone, unless its lists hold twice this many entries;
+    // and a sweep that is expected to read fewer list entries than this per
+    // level runs on the calling thread alone.
     std::size_t min_level_nodes = 48;
     std::size_t min_entries_per_level = 2048;
+    // Propagation: a list longer than this and than 1/64 of the model's
+    // entries per thread is decided by the calling thread, also within a
+    // shared level, so that the other threads' tallies stay small.
+    std::size_t max_member_list = 256;
     // Units of work (edges, or list entries and nodes) handed out at once.
     std::size_t block_size = std::size_t{1} << 14;
 };
@@ -103,8 +108,8 @@ public:
 
     const std::int32_t node_count;
     const std::int32_t edge_count;
-    const AdjacencyLists neighbors;  // neighbors[u]: u's list, ascending
-    const DegreeView degree;         // degree[u]: the length of neighbors[u]
+    const AdjacencyLists neighbors;  // neighbors[u]: u's neighbours, ascending, one entry per edge end (no copies)
+    const DegreeView degree;         // degree[u]: u's edge ends, the length of its list
     const SimilarityRows similarity;  // similarity[u]: by position in neighbors[u], or by id
     const std::vector<double> strength;
     const double similarity_threshold;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -153,6 +154,18 @@ inline Graph copies(const Graph& graph, NodeId count) {
     return g;
 }
 
+// Pairs repeated more often than one byte counts, and around that count, so
+// that a common-neighbour count takes the smaller of two large counts.
+inline Graph repeated_past_a_byte() {
+    const std::vector<std::tuple<NodeId, NodeId, int>> repeats = {{0, 1, 300}, {0, 2, 255}, {1, 2, 254}, {0, 3, 600},
+                                                                  {2, 3, 256}, {3, 3, 200}, {4, 0, 1},   {4, 1, 2}};
+    Graph g{"pairs repeated past a byte", 5, {}};
+    for (int round = 0; round < 600; ++round)
+        for (const auto& [u, v, copies] : repeats)
+            if (round < copies) g.edges.emplace_back(round % 2 == 0 ? u : v, round % 2 == 0 ? v : u);
+    return g;
+}
+
 // The families, small enough for the sanitizers.
 inline std::vector<Graph> families() {
     std::vector<Graph> graphs = {
@@ -172,6 +185,7 @@ inline std::vector<Graph> families() {
         planted(30, 25, 4, 300, 7),
         copies(clique(5), 200),
         copies(ring(6), 150),
+        repeated_past_a_byte(),
     };
     graphs.push_back(among_isolated(planted(12, 20, 3, 40, 8), 500, 9));
     graphs.push_back(among_isolated(grid(9, 11), 60, 10));

@@ -127,11 +127,13 @@ zyrt::Parallelism eager(int threads) {
     return parallelism;
 }
 
-// Narrow levels on the calling thread, sweeps with little work too.
+// Narrow levels on the calling thread, sweeps with little work too, and
+// lists of more than 8 entries on the calling thread within shared levels.
 zyrt::Parallelism mixed(int threads) {
     zyrt::Parallelism parallelism = eager(threads);
     parallelism.min_level_nodes = 6;
     parallelism.min_entries_per_level = 40;
+    parallelism.max_member_list = 8;
     parallelism.block_size = 64;
     return parallelism;
 }
@@ -183,9 +185,9 @@ TEST(Concurrency, SharedDetectionGivesTheOneThreadItems) {
                 // Every level and every sweep is shared when the lists are
                 // short enough for the threads' tallies (they are here).
                 if (threads > 1 && graph.edges.size() >= static_cast<std::size_t>(threads)) {
-                    EXPECT_GT(detection.shared_steps, 0u);
+                    EXPECT_GT(detection.work.shared_steps, 0u);
                 }
-                shared_steps += detection.shared_steps;
+                shared_steps += detection.work.shared_steps;
             }
         }
     }
@@ -207,7 +209,7 @@ TEST(Concurrency, DefaultSizesShareAMidSizedGraphAndChangeNothing) {
         expect_same_model(model, alone);
         EXPECT_EQ(model_checks::items(model.fit_predict_arrays(50, nullptr, parallelism)), expected);
         if (threads > 1) {
-            EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).shared_steps, 0u);
+            EXPECT_GT(zyrt::detect_labels(model, 50, nullptr, parallelism).work.shared_steps, 0u);
         }
     }
 }

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "graph_families.hpp"
 #include "model_checks.hpp"
 #include "zyrt_core.hpp"
 
@@ -28,15 +31,24 @@ using model_checks::expect_same_model;
 using model_checks::same_bits;
 
 double sim(const ZYRT_Core& model, NodeId u, NodeId v) {
-    const double* found = model.similarity[u].find(v);
-    EXPECT_NE(found, nullptr) << "no similarity entry " << u << " -> " << v;
-    return found == nullptr ? std::nan("") : *found;
+    const std::optional<double> found = model.similarity[u].find(v);
+    EXPECT_TRUE(found.has_value()) << "no similarity entry " << u << " -> " << v;
+    return found.value_or(std::nan(""));
+}
+
+// Node u's list as a multiset: each entry's id once per copy.
+std::vector<NodeId> expanded_list(const ZYRT_Core& model, NodeId u) {
+    std::vector<NodeId> list;
+    const auto ids = model.neighbors[u];
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        list.insert(list.end(), model.neighbors.copies_of(model.neighbors.first_entry(u) + i), ids[i]);
+    return list;
 }
 
 Lists lists_of(const ZYRT_Core& model) {
     Lists lists;
     for (std::size_t u = 0; u < model.neighbors.size(); ++u)
-        lists.emplace_back(model.neighbors[u].begin(), model.neighbors[u].end());
+        lists.push_back(expanded_list(model, static_cast<NodeId>(u)));
     return lists;
 }
 
@@ -57,10 +69,10 @@ std::vector<std::pair<NodeId, double>> similarity_entries(const ZYRT_Core& model
 }
 
 // (c + 1) / (union + 1), with c the size of the lists' multiset
-// intersection by a plain merge walk.
+// intersection by a plain merge walk over every copy.
 double merge_walk_similarity(const ZYRT_Core& model, NodeId u, NodeId v) {
-    const auto a = model.neighbors[u];
-    const auto b = model.neighbors[v];
+    const std::vector<NodeId> a = expanded_list(model, u);
+    const std::vector<NodeId> b = expanded_list(model, v);
     std::int32_t common = 0;
     for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
         if (a[i] < b[j]) {
@@ -84,21 +96,26 @@ void expect_invariants(const ZYRT_Core& model) {
     ASSERT_EQ(model.degree.size(), n);
     ASSERT_EQ(model.similarity.size(), n);
     ASSERT_EQ(model.strength.size(), n);
+    // Each copy is an entry of its own: the copies served construction alone.
+    EXPECT_FALSE(model.neighbors.has_copies());
     for (std::size_t u = 0; u < n; ++u) {
         const auto list = model.neighbors[u];
-        EXPECT_EQ(model.degree[u], static_cast<std::int32_t>(list.size()));
-        EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+        const std::uint64_t first = model.neighbors.first_entry(u);
+        EXPECT_EQ(model.degree[u], static_cast<std::int32_t>(expanded_list(model, static_cast<NodeId>(u)).size()));
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end())) << "the list of " << u << " does not ascend";
         ASSERT_EQ(model.similarity[u].size(), list.size());
         double sum = 0.0;
         for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(model.neighbors.copies_of(first + i), 1u);
             EXPECT_TRUE(
                 same_bits(model.similarity[u].at(i), merge_walk_similarity(model, static_cast<NodeId>(u), list[i])))
                 << u << " -> " << list[i];
-            sum = sum + model.similarity[u].at(i);
+            for (std::uint32_t copy = 0; copy < model.neighbors.copies_of(first + i); ++copy)
+                sum = sum + model.similarity[u].at(i);
         }
         EXPECT_TRUE(same_bits(model.strength[u], sum)) << "strength of " << u;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            // Every entry, a repeated id's too, holds the similarity found by id.
+            // Every entry, a repeated id's too, holds the similarity found by id, from either end.
             const double s = model.similarity[u].at(i);
             EXPECT_TRUE(same_bits(s, sim(model, static_cast<NodeId>(u), list[i])));
             EXPECT_TRUE(same_bits(s, sim(model, list[i], static_cast<NodeId>(u))));
@@ -231,6 +248,21 @@ TEST(GraphModel, RepeatedEdgeSelfLoopAndIsolatedNode) {
     EXPECT_NEAR(model.similarity_threshold, 0.609627645686016, 5e-16);
 }
 
+// A pair given k times is k entries in each of its two lists, a self-loop
+// two entries per occurrence, side by side; degrees count every entry.
+TEST(GraphModel, ARepeatedPairIsAnEntryPerCopy) {
+    const ZYRT_Core model(4, {{0, 1}, {2, 2}, {1, 0}, {0, 1}, {1, 2}, {2, 2}});
+    expect_invariants(model);
+    EXPECT_EQ(lists_of(model), Lists({{1, 1, 1}, {0, 0, 0, 2}, {1, 2, 2, 2, 2}, {}}));
+    std::vector<std::tuple<NodeId, NodeId, double>> entries;
+    for (NodeId u = 0; u < 4; ++u)
+        for (const auto& [v, s] : similarity_entries(model, u)) entries.emplace_back(u, v, s);
+    ASSERT_EQ(entries.size(), 5u);  // one similarity per distinct pair and end
+    for (const auto& [u, v, s] : entries) EXPECT_TRUE(same_bits(s, sim(model, v, u))) << u << " -> " << v;
+    EXPECT_EQ(model.neighbors.entry_count(), 12u);
+    EXPECT_EQ(degrees_of(model), std::vector<std::int32_t>({3, 4, 5, 0}));
+}
+
 TEST(GraphModel, DroppingTheRepeatChangesTheSimilaritiesAround) {
     const ZYRT_Core model(4, {{0, 1}, {1, 2}, {2, 2}});
     expect_invariants(model);
@@ -325,12 +357,26 @@ std::vector<std::pair<NodeId, std::vector<Edge>>> varied_graphs() {
         random_edges.emplace_back(u, v);
     }
     graphs.emplace_back(500, random_edges);
+    const test_graphs::Graph heavy = test_graphs::repeated_past_a_byte();
+    graphs.emplace_back(heavy.n, heavy.edges);
     return graphs;
+}
+
+// Each node's sorted list of edge ends, straight from the edges.
+Lists lists_from_edges(NodeId n, const std::vector<Edge>& edges) {
+    Lists lists(static_cast<std::size_t>(n));
+    for (const auto& [u, v] : edges) {
+        lists[static_cast<std::size_t>(u)].push_back(v);
+        lists[static_cast<std::size_t>(v)].push_back(u);
+    }
+    for (auto& list : lists) std::sort(list.begin(), list.end());
+    return lists;
 }
 
 TEST(GraphModel, EverySimilarityStrengthAndTheThresholdOnVariedGraphs) {
     for (const auto& [n, edges] : varied_graphs()) {
         const ZYRT_Core model(n, edges);
+        EXPECT_EQ(lists_of(model), lists_from_edges(n, edges));
         expect_invariants(model);
         EXPECT_TRUE(same_bits(model.similarity_threshold, threshold_in_input_order(model, edges)));
     }

@@ -1,5 +1,6 @@
 // The fast common-neighbour counts against the plain merge walk, on lists
-// with repeated ids, on lists of very different lengths and on dense lists.
+// with repeated ids (given as distinct ids with their copies), on lists of
+// very different lengths and on dense lists.
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,62 @@ zyrt::NeighborList span(const List& list) { return {list.data(), list.data() + l
 
 bool has_repeats(const List& list) { return std::adjacent_find(list.begin(), list.end()) != list.end(); }
 
-// Every way that applies to the pair, each against the merge walk.
+// A sorted list as the adjacency holds it: each id once, with its copies
+// (one byte each, and a table of the entries with kManyCopies or more).
+struct Runs {
+    explicit Runs(const List& list) {
+        for (const std::int32_t x : list) {
+            if (!ids.empty() && ids.back() == x) {
+                ++copies.back();
+            } else {
+                ids.push_back(x);
+                copies.push_back(1);
+            }
+        }
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            bytes.push_back(static_cast<zyrt::CopyByte>(std::min<zyrt::CopyCount>(copies[i], zyrt::kManyCopies)));
+            if (copies[i] >= zyrt::kManyCopies) many.push_back({i, copies[i]});
+        }
+    }
+    zyrt::ListCopies list_copies() const { return {bytes.data(), many, 0}; }
+    List ids;
+    std::vector<zyrt::CopyCount> copies;
+    std::vector<zyrt::CopyByte> bytes;
+    std::vector<zyrt::ManyCopies> many;
+};
+
+std::vector<std::uint64_t> bits_of(const List& ids, std::int32_t id_bound) {
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>(id_bound) / 64 + 1, 0);
+    for (const std::int32_t x : ids) bits[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
+    return bits;
+}
+
+// Every way that applies to the pair, each against the merge walk over the
+// lists with their repeats.
 void expect_all_counts(const List& a, const List& b, std::int32_t id_bound) {
     const std::int32_t expected = merge_walk_count(a, b);
-    EXPECT_EQ(zyrt::merged_intersection_size(span(a), span(b)), expected);
-    EXPECT_EQ(zyrt::merged_intersection_size(span(b), span(a)), expected);
-    EXPECT_EQ(zyrt::galloping_intersection_size(span(a), span(b)), expected);
-    EXPECT_EQ(zyrt::galloping_intersection_size(span(b), span(a)), expected);
-    for (const auto& [marked, other] : {std::pair<const List*, const List*>{&a, &b}, {&b, &a}}) {
-        if (has_repeats(*marked)) continue;
-        std::vector<std::uint64_t> bits(static_cast<std::size_t>(id_bound) / 64 + 1, 0);
-        for (const std::int32_t x : *marked) bits[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (x % 64);
-        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits, span(*other)), expected);
+    const Runs runs_a(a);
+    const Runs runs_b(b);
+    for (const auto& [x, y] : {std::pair<const Runs*, const Runs*>{&runs_a, &runs_b}, {&runs_b, &runs_a}}) {
+        List copied;
+        for (std::size_t i = 0; i < x->ids.size(); ++i)
+            if (x->copies[i] > 1) copied.push_back(x->ids[i]);
+        EXPECT_EQ(zyrt::bit_marked_intersection_size(bits_of(x->ids, id_bound), bits_of(copied, id_bound), span(x->ids),
+                                                     x->list_copies(), span(y->ids), y->list_copies()),
+                  expected);
+    }
+    if (has_repeats(a) && has_repeats(b)) return;
+    // With at most one list repeating ids, the shared ids are the count; the
+    // same walk ranks any id among the walked list's.
+    for (const auto& [x, y] : {std::pair<const Runs*, const Runs*>{&runs_a, &runs_b}, {&runs_b, &runs_a}}) {
+        for (const std::int32_t bound : {0, id_bound / 2, id_bound, y->ids.empty() ? 1 : y->ids.back()}) {
+            const zyrt::MarkedCount count =
+                zyrt::bit_marked_intersection_and_rank(bits_of(x->ids, id_bound), span(y->ids), bound);
+            EXPECT_EQ(count.shared, expected);
+            EXPECT_EQ(count.below,
+                      static_cast<std::size_t>(std::lower_bound(y->ids.begin(), y->ids.end(), bound) - y->ids.begin()))
+                << bound;
+        }
     }
 }
 
@@ -66,7 +111,7 @@ TEST(MultisetIntersection, HandPickedCases) {
         List b;
         std::int32_t count;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{}, {}, 0},
         {{}, {1, 2}, 0},
         {{1, 2, 3}, {}, 0},
@@ -77,6 +122,14 @@ TEST(MultisetIntersection, HandPickedCases) {
         {{0, 9}, {1, 2, 3, 9, 9}, 1},
         {{3, 9}, {3, 3, 3, 9, 9}, 2},     // marked list without repeats, the other with
     };
+    // Copies past what a byte holds, on either side of kManyCopies.
+    const auto copies_of = [](std::int32_t id, std::size_t count) { return List(count, id); };
+    const auto joined = [](List x, const List& y) {
+        x.insert(x.end(), y.begin(), y.end());
+        return x;
+    };
+    cases.push_back({joined(copies_of(1, 300), copies_of(4, 254)), joined(copies_of(1, 256), copies_of(4, 255)), 510});
+    cases.push_back({joined(copies_of(2, 255), copies_of(3, 2)), joined(copies_of(2, 700), copies_of(3, 900)), 257});
     for (const Case& c : cases) {
         EXPECT_EQ(merge_walk_count(c.a, c.b), c.count);
         expect_all_counts(c.a, c.b, 10);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bounded_vote_tally.hpp"
 #include "int_hash_map.hpp"
 #include "vote_tally.hpp"
 
@@ -80,6 +81,31 @@ TEST(VoteTally, WinnerOfTwoDecidesAsTheTallyDoes) {
                     EXPECT_EQ(VoteTally::winner_of_two(a, p, b, q), tally.take_winner())
                         << a << " " << p << " " << b << " " << q;
                 }
+}
+
+// A repeated pair's copies are entries of their own, each voting on its own:
+// ten votes of 0.1 add up to 0.9999999999999999, below one vote of 1.0 (ten
+// times 0.1 would be 1.0, a tie that the later label wins).
+template <typename Tally>
+void expect_copies_vote_one_by_one(Tally tally) {
+    const auto add_copies = [&tally](std::int32_t label, double vote, int copies) {
+        for (int copy = 0; copy < copies; ++copy) tally.add(label, vote);
+    };
+    add_copies(2, 1.0, 1);
+    add_copies(5, 0.1, 10);
+    EXPECT_EQ(tally.take_winner(), 2);
+    add_copies(5, 0.1, 10);
+    add_copies(2, 1.0, 1);
+    EXPECT_EQ(tally.take_winner(), 2);
+    // A label's copies follow its first vote: the walk order sees it once.
+    add_copies(4, 0.5, 3);
+    add_copies(9, 0.75, 2);
+    EXPECT_EQ(tally.take_winner(), 9);  // 1.5 against 1.5: the later first vote walks first
+}
+
+TEST(VoteTally, CopiesVoteOneByOne) {
+    expect_copies_vote_one_by_one(VoteTally(10, 20));
+    expect_copies_vote_one_by_one(zyrt::BoundedVoteTally(20));
 }
 
 }  // namespace
