@@ -116,7 +116,10 @@ void check_edge_list_reader(const std::vector<std::int64_t>& labels, const std::
         const zyrt::io::ReadGraph graph = zyrt::io::read_edge_list(input, options);
         const std::vector<std::int32_t> ids(graph.edges.data.get(), graph.edges.data.get() + graph.edges.size);
         require(ids == expected, "the edge list reader numbered otherwise than a map");
-        require(weighted ? graph.weights == expected_weights : !graph.weights,
+        const auto weights_read = [&graph]() {
+            return std::vector<double>(graph.weights->data.get(), graph.weights->data.get() + graph.weights->size);
+        };
+        require(weighted ? graph.weights && weights_read() == expected_weights : !graph.weights,
                 "the edge list reader gave other weights than each line's");
         if (any_text) {
             require(graph.label_kind == zyrt::io::LabelKind::text && graph.text_labels.size() == distinct_texts.size(),
