@@ -96,22 +96,18 @@ AdjacencyLists entries_of_runs(std::vector<std::uint64_t> offsets, UnsetVector<N
 
 void spread_copies(AdjacencyLists& lists, UnsetVector<double>& values, Crew& crew, std::size_t block_size) {
     if (!lists.has_copies()) return;
-    AdjacencyLists::Arrays arrays = std::move(lists).release();
-    const std::vector<std::uint64_t>& entry_offsets = arrays.offsets;
-    const ListCopies copies(arrays.copies.data(), arrays.many, 0);
-    const std::size_t nodes = entry_offsets.size() - 1;
-
+    const std::size_t nodes = lists.size();
     std::vector<std::uint64_t> offsets(nodes + 1, 0);
     Unpaced unpaced;
     share_blocks(crew, nodes, block_size, unpaced, [&](std::size_t begin, std::size_t end, unsigned) {
-        for (std::size_t u = begin; u < end; ++u) {
-            std::uint64_t degree = 0;
-            for (std::uint64_t e = entry_offsets[u]; e < entry_offsets[u + 1]; ++e) degree += copies[e];
-            offsets[u + 1] = degree;
-        }
+        for (std::size_t u = begin; u < end; ++u) offsets[u + 1] = lists.degree(u);
         return std::size_t{0};
     });
     for (std::size_t u = 0; u < nodes; ++u) offsets[u + 1] += offsets[u];
+
+    AdjacencyLists::Arrays arrays = std::move(lists).release();
+    const std::vector<std::uint64_t>& entry_offsets = arrays.offsets;
+    const ListCopies copies(arrays.copies.data(), arrays.many, 0);
 
     const std::vector<std::size_t> starts = block_starts(offsets, block_size);
     const std::size_t blocks = starts.size() - 1;
