@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -39,17 +40,27 @@ void expect_numbered_alike(const std::vector<std::int64_t>& labels, unsigned thr
     EXPECT_EQ(std::vector<std::int32_t>(numbered.ids.data.get(), numbered.ids.data.get() + labels.size()),
               expected.ids);
     EXPECT_EQ(numbered.labels, expected.labels);
+    // Labels that fit 32 bits number alike when given as int32.
+    if (std::all_of(labels.begin(), labels.end(), [](std::int64_t label) { return label == std::int32_t(label); })) {
+        const std::vector<std::int32_t> narrow(labels.begin(), labels.end());
+        const NumberedLabels numbered32 = number_by_first_appearance(narrow.data(), narrow.size(), threads, 2147483647);
+        ASSERT_EQ(numbered32.ids.size, labels.size());
+        EXPECT_EQ(std::vector<std::int32_t>(numbered32.ids.data.get(), numbered32.ids.data.get() + labels.size()),
+                  expected.ids);
+        EXPECT_EQ(numbered32.labels, expected.labels);
+    }
 }
 
 // Enough labels for several blocks: small ones, ones far apart and negative
-// ones, each family with repeats across blocks.
+// ones (in 64 bits and in 32), each family with repeats across blocks.
 std::vector<std::vector<std::int64_t>> label_families() {
     std::mt19937_64 random(17);
-    std::vector<std::vector<std::int64_t>> families(3);
+    std::vector<std::vector<std::int64_t>> families(4);
     for (std::size_t i = 0; i < 3'000'000; ++i) {
         families[0].push_back(static_cast<std::int64_t>(random() % 50'000));
         families[1].push_back(static_cast<std::int64_t>(random() % 400'000) * 1'000'003 - 7'000'000'000);
         families[2].push_back(i % 5 == 0 ? static_cast<std::int64_t>(random()) : static_cast<std::int64_t>(i % 977));
+        families[3].push_back(static_cast<std::int64_t>(random() % 400'000) * 10'007 - 2'000'000'000);
     }
     return families;
 }
@@ -59,6 +70,7 @@ TEST(LabelNumbering, SmallCases) {
         expect_numbered_alike({}, threads);
         expect_numbered_alike({5}, threads);
         expect_numbered_alike({10, 3, 3, 7, 7, 10, -1, -1, INT64_MIN, INT64_MAX, 0}, threads);
+        expect_numbered_alike({INT32_MIN, 7, INT32_MAX, -1, 0, INT32_MIN, 7}, threads);
     }
 }
 
