@@ -8,8 +8,9 @@ hold nine in ten of each node's edges; its pairs are drawn with replacement,
 so it has the repeated pairs and self-loops of real data. It is generated in
 blocks straight into the int32 array the caller would hold, whose 8 bytes an
 edge are counted in the peak: the figure is the process's peak resident size
-above what it held before the array existed, over the edges. Run it under a
-memory limit (prlimit --as=...) at the larger sizes.
+above what it held before the array existed, over the edges. Generating takes
+less (its peak is given too, and the figure is refused if it is not below
+detect's). Run it under a memory limit (prlimit --as=...) at the larger sizes.
 """
 
 from __future__ import annotations
@@ -32,16 +33,26 @@ def peak_bytes() -> int:
 
 
 def grouped_edges(edges: int, seed: int = 7) -> np.ndarray:
+    """The graph's (edges, 2) int32 array. Each block's draws are worked in
+    place: beside the array, at most two draws of 8 bytes an edge and a mask
+    of one are held at once, far less than detect needs."""
     nodes = max(GROUP, edges // 10)
     rng = np.random.default_rng(seed)
     pairs = np.empty((edges, 2), dtype=np.int32)
     for start in range(0, edges, BLOCK):
         count = min(BLOCK, edges - start)
         u = rng.integers(0, nodes, count, dtype=np.int64)
-        within = rng.random(count) < 0.9
-        v = np.where(within, u // GROUP * GROUP + rng.integers(0, GROUP, count), rng.integers(0, nodes, count))
         pairs[start : start + count, 0] = u
-        pairs[start : start + count, 1] = np.minimum(v, nodes - 1)
+        within = rng.random(count) < 0.9
+        # v, worked in u's memory (u is in the array already): a node of u's
+        # group, or for about one edge in ten any node.
+        v = u
+        v //= GROUP
+        v *= GROUP
+        v += rng.integers(0, GROUP, count)
+        np.copyto(v, rng.integers(0, nodes, count), where=~within)
+        np.minimum(v, nodes - 1, out=v)
+        pairs[start : start + count, 1] = v
     return pairs
 
 
@@ -52,10 +63,13 @@ def main() -> None:
     args = parser.parse_args()
     before = peak_bytes()
     pairs = grouped_edges(args.edges)
+    generating = peak_bytes() - before
     started = time.perf_counter()
     partition = zyrt.detect(pairs, threads=args.threads)
     seconds = time.perf_counter() - started
     peak = peak_bytes() - before
+    if peak <= generating:
+        raise SystemExit(f"generating the graph took more memory ({generating} bytes) than detect: no figure")
     print(
         json.dumps(
             {
@@ -65,6 +79,7 @@ def main() -> None:
                 "communities": len(partition),
                 "peak_bytes": peak,
                 "peak_bytes_per_edge": round(peak / args.edges, 1),
+                "generating_bytes_per_edge": round(generating / args.edges, 1),
             }
         )
     )
