@@ -52,15 +52,14 @@ void expect_numbered_alike(const std::vector<std::int64_t>& labels, unsigned thr
 }
 
 // Enough labels for several blocks: small ones, ones far apart and negative
-// ones (in 64 bits and in 32), each family with repeats across blocks.
+// ones, each family with repeats across blocks.
 std::vector<std::vector<std::int64_t>> label_families() {
     std::mt19937_64 random(17);
-    std::vector<std::vector<std::int64_t>> families(4);
+    std::vector<std::vector<std::int64_t>> families(3);
     for (std::size_t i = 0; i < 3'000'000; ++i) {
         families[0].push_back(static_cast<std::int64_t>(random() % 50'000));
         families[1].push_back(static_cast<std::int64_t>(random() % 400'000) * 1'000'003 - 7'000'000'000);
         families[2].push_back(i % 5 == 0 ? static_cast<std::int64_t>(random()) : static_cast<std::int64_t>(i % 977));
-        families[3].push_back(static_cast<std::int64_t>(random() % 400'000) * 10'007 - 2'000'000'000);
     }
     return families;
 }
@@ -72,6 +71,20 @@ TEST(LabelNumbering, SmallCases) {
         expect_numbered_alike({10, 3, 3, 7, 7, 10, -1, -1, INT64_MIN, INT64_MAX, 0}, threads);
         expect_numbered_alike({INT32_MIN, 7, INT32_MAX, -1, 0, INT32_MIN, 7}, threads);
     }
+}
+
+TEST(LabelNumbering, Int32LabelsInSeveralBlocksNumberAsTheir64BitValues) {
+    // Spread over all of int32, so that they take the hash table, in blocks of 64.
+    std::mt19937 random(5);
+    std::vector<std::int32_t> labels;
+    for (std::size_t i = 0; i < 5000; ++i)
+        labels.push_back(
+            static_cast<std::int32_t>(static_cast<std::int64_t>(random() % 700) * 6'000'011 - 2'100'000'000));
+    const Expected expected = numbered_one_by_one(std::vector<std::int64_t>(labels.begin(), labels.end()));
+    const NumberedLabels numbered = number_by_first_appearance(labels.data(), labels.size(), 4, 2147483647, 64);
+    EXPECT_EQ(std::vector<std::int32_t>(numbered.ids.data.get(), numbered.ids.data.get() + labels.size()),
+              expected.ids);
+    EXPECT_EQ(numbered.labels, expected.labels);
 }
 
 TEST(Concurrency, LabelNumberingIsTheSameOnEveryThreadCount) {
