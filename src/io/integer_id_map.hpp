@@ -44,8 +44,9 @@ public:
     // The ids of labels[0 .. count), given to out one by one in order. Faster
     // than id_of one label at a time: the lookups of the labels a little
     // further on are started early, so that their cache misses overlap.
-    template <typename Out>
-    void ids_of(const std::int64_t* labels, std::size_t count, Out&& out) {
+    // Labels of any integer type that int64 holds, read as they are.
+    template <typename Label, typename Out>
+    void ids_of(const Label* labels, std::size_t count, Out&& out) {
         constexpr std::size_t ahead = 16;
         for (std::size_t i = 0; i < count; ++i) {
             if (i + ahead < count) prefetch(labels[i + ahead]);

@@ -8,8 +8,11 @@
 
 namespace zyrt::io {
 
-NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_t count, unsigned threads,
-                                          std::uint64_t max_nodes, std::size_t min_labels_per_block) {
+namespace {
+
+template <typename Label>
+NumberedLabels numbered(const Label* labels, std::size_t count, unsigned threads, std::uint64_t max_nodes,
+                        std::size_t min_labels_per_block) {
     // Labels that all fit the direct table are numbered fastest on one
     // thread: every block would meet most of them, and the merge would
     // number them all again for each block.
@@ -48,6 +51,18 @@ NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_
     }
     result.labels = global.ids.take_labels();
     return result;
+}
+
+}  // namespace
+
+NumberedLabels number_by_first_appearance(const std::int64_t* labels, std::size_t count, unsigned threads,
+                                          std::uint64_t max_nodes, std::size_t min_labels_per_block) {
+    return numbered(labels, count, threads, max_nodes, min_labels_per_block);
+}
+
+NumberedLabels number_by_first_appearance(const std::int32_t* labels, std::size_t count, unsigned threads,
+                                          std::uint64_t max_nodes, std::size_t min_labels_per_block) {
+    return numbered(labels, count, threads, max_nodes, min_labels_per_block);
 }
 
 }  // namespace zyrt::io

@@ -88,7 +88,7 @@ def community_counts(
 # Labels.
 
 def first_appearance_ids(
-    labels: npt.NDArray[np.int64], *, threads: int = 1, max_nodes: int = 2147483647
+    labels: npt.NDArray[np.int32] | npt.NDArray[np.int64], *, threads: int = 1, max_nodes: int = 2147483647
 ) -> tuple[npt.NDArray[np.int32], npt.NDArray[np.int64]]: ...
 
 # Memory.

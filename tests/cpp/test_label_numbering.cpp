@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -39,6 +40,15 @@ void expect_numbered_alike(const std::vector<std::int64_t>& labels, unsigned thr
     EXPECT_EQ(std::vector<std::int32_t>(numbered.ids.data.get(), numbered.ids.data.get() + labels.size()),
               expected.ids);
     EXPECT_EQ(numbered.labels, expected.labels);
+    // Labels that fit 32 bits number alike when given as int32.
+    if (std::all_of(labels.begin(), labels.end(), [](std::int64_t label) { return label == std::int32_t(label); })) {
+        const std::vector<std::int32_t> narrow(labels.begin(), labels.end());
+        const NumberedLabels numbered32 = number_by_first_appearance(narrow.data(), narrow.size(), threads, 2147483647);
+        ASSERT_EQ(numbered32.ids.size, labels.size());
+        EXPECT_EQ(std::vector<std::int32_t>(numbered32.ids.data.get(), numbered32.ids.data.get() + labels.size()),
+                  expected.ids);
+        EXPECT_EQ(numbered32.labels, expected.labels);
+    }
 }
 
 // Enough labels for several blocks: small ones, ones far apart and negative
@@ -59,7 +69,22 @@ TEST(LabelNumbering, SmallCases) {
         expect_numbered_alike({}, threads);
         expect_numbered_alike({5}, threads);
         expect_numbered_alike({10, 3, 3, 7, 7, 10, -1, -1, INT64_MIN, INT64_MAX, 0}, threads);
+        expect_numbered_alike({INT32_MIN, 7, INT32_MAX, -1, 0, INT32_MIN, 7}, threads);
     }
+}
+
+TEST(LabelNumbering, Int32LabelsInSeveralBlocksNumberAsTheir64BitValues) {
+    // Spread over all of int32, so that they take the hash table, in blocks of 64.
+    std::mt19937 random(5);
+    std::vector<std::int32_t> labels;
+    for (std::size_t i = 0; i < 5000; ++i)
+        labels.push_back(
+            static_cast<std::int32_t>(static_cast<std::int64_t>(random() % 700) * 6'000'011 - 2'100'000'000));
+    const Expected expected = numbered_one_by_one(std::vector<std::int64_t>(labels.begin(), labels.end()));
+    const NumberedLabels numbered = number_by_first_appearance(labels.data(), labels.size(), 4, 2147483647, 64);
+    EXPECT_EQ(std::vector<std::int32_t>(numbered.ids.data.get(), numbered.ids.data.get() + labels.size()),
+              expected.ids);
+    EXPECT_EQ(numbered.labels, expected.labels);
 }
 
 TEST(Concurrency, LabelNumberingIsTheSameOnEveryThreadCount) {

@@ -152,6 +152,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zyrt::io::number_by_first_appearance(labels.data(), labels.size(), threads, 2147483647, min_labels_per_block);
     require(ids_of(shared) == expected && shared.labels == distinct, "threads numbered otherwise than one thread");
 
+    // The same labels cut to 32 bits, given as int32 (a caller's int32 array
+    // is numbered in place), number as their 64-bit values do.
+    const std::vector<std::int32_t> narrow(labels.begin(), labels.end());
+    const std::vector<std::int64_t> widened(narrow.begin(), narrow.end());
+    std::vector<std::int64_t> distinct_narrow;
+    const std::vector<std::int32_t> expected_narrow = reference_ids(widened, distinct_narrow);
+    const NumberedLabels narrowed =
+        zyrt::io::number_by_first_appearance(narrow.data(), narrow.size(), threads, 2147483647, min_labels_per_block);
+    require(ids_of(narrowed) == expected_narrow && narrowed.labels == distinct_narrow,
+            "int32 labels numbered otherwise than their int64 values");
+
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const std::uint8_t family = data[1 + 3 * i];

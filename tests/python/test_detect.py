@@ -96,6 +96,8 @@ def test_pairs_of_labels(make, no_warnings):
         pytest.param(lambda: [[np.int64(u), np.int32(v)] for u, v in INTEGER_EDGES], id="numpy scalars"),
         pytest.param(lambda: iter(INTEGER_EDGES), id="iterator"),
         pytest.param(lambda: np.array(INTEGER_EDGES, dtype=np.int32), id="int32"),
+        pytest.param(lambda: np.asfortranarray(np.array(INTEGER_EDGES, dtype=np.int32)), id="int32, Fortran order"),
+        pytest.param(lambda: np.array(INTEGER_EDGES, dtype=">i4"), id="int32, big-endian"),
         pytest.param(lambda: np.array(INTEGER_EDGES, dtype=np.uint64), id="uint64"),
         pytest.param(lambda: np.array(INTEGER_EDGES, dtype=np.int8), id="int8"),
         pytest.param(lambda: np.array(INTEGER_EDGES, dtype=np.float64), id="whole floats"),

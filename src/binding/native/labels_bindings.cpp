@@ -41,8 +41,8 @@ py::list as_list(const io::TextLabels& labels) {
     return list;
 }
 
-py::tuple first_appearance_ids(const py::handle& source, Threads threads, std::uint64_t max_nodes) {
-    const auto labels = array_of<std::int64_t>(source, "labels");
+template <typename Label>
+py::tuple numbered_ids(const py::array_t<Label, py::array::c_style>& labels, Threads threads, std::uint64_t max_nodes) {
     std::vector<py::ssize_t> shape(labels.shape(), labels.shape() + labels.ndim());
     io::NumberedLabels numbered;
     {
@@ -52,6 +52,14 @@ py::tuple first_appearance_ids(const py::handle& source, Threads threads, std::u
     }
     return py::make_tuple(owning_array(std::move(numbered.ids), std::move(shape)),
                           owning_array(std::move(numbered.labels)));
+}
+
+// int32 labels in C order are numbered where they are, without a copy as
+// large as the caller's array; others through one conversion to int64.
+py::tuple first_appearance_ids(const py::handle& source, Threads threads, std::uint64_t max_nodes) {
+    using Int32Array = py::array_t<std::int32_t, py::array::c_style>;
+    if (py::isinstance<Int32Array>(source)) return numbered_ids(source.cast<Int32Array>(), threads, max_nodes);
+    return numbered_ids(array_of<std::int64_t>(source, "labels"), threads, max_nodes);
 }
 
 }  // namespace

@@ -69,7 +69,13 @@ def index_integer_labels(pairs: npt.NDArray[np.integer[Any]]) -> IndexedEdges:
     from .. import _native
 
     check_edge_count(len(pairs))
-    flat = np.ascontiguousarray(pairs, dtype=np.int64).reshape(-1, 2)
+    # int32 labels are numbered as they are: a copy in int64 would take twice
+    # the memory of the caller's array, next to it.
+    flat: npt.NDArray[np.int32] | npt.NDArray[np.int64]
+    if pairs.dtype == np.int32:
+        flat = np.ascontiguousarray(pairs, dtype=np.int32).reshape(-1, 2)
+    else:
+        flat = np.ascontiguousarray(pairs, dtype=np.int64).reshape(-1, 2)
     try:
         ids, labels = _native.first_appearance_ids(flat, max_nodes=MAX_NODES)
     except _native.ReadError as error:  # too many distinct labels
