@@ -334,16 +334,16 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
     // A degree is a 32-bit count. More ends at one node (reachable only
     // through over 2^30 self-loops on it) cannot be counted, so such a list
     // is refused like one whose length edge_count cannot hold.
-    for (std::size_t u = 0; u < nodes; ++u) {
-        if (offsets[u + 1] - offsets[u] > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-            throw std::length_error("vector");
-    }
+    std::uint64_t longest = 0;
+    for (std::size_t u = 0; u < nodes; ++u) longest = std::max(longest, offsets[u + 1] - offsets[u]);
+    if (longest > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("vector");
 
     // Each list sorted, and its runs of one neighbour counted (in runs[u + 1]):
     // fewer runs than ends where some pair repeats.
     const NodeBlocks blocks(offsets, block_size);
     std::vector<std::uint64_t> runs(nodes + 1, 0);
-    std::vector<ListSorter> sorters(crew.size());
+    std::vector<ListSorter> sorters(crew.size(), ListSorter(static_cast<std::size_t>(longest)));
     std::atomic<bool> repeats{false};
     pacer.begin_phase(BuildPhase::kListSort, blocks.units());
     share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned member) {

@@ -16,8 +16,10 @@
 //    are the run's other places, filled from the place before, and the places
 //    written are the runs.
 //  - A longer list of up to kRadixSorted ids is sorted by its ids' bytes,
-//    lowest first, through a scratch array of the sorter's own.
-//  - A longer one goes to std::sort.
+//    lowest first, through a scratch array of the sorter's own (16 KiB: a
+//    larger one stays resident beside the model and adds to the peak).
+//  - A longer one (or one longer than the sorter was made for) goes to
+//    std::sort.
 // Ids are node ids: 0 or more.
 
 #include <algorithm>
@@ -34,7 +36,7 @@ namespace zyrt {
 
 constexpr std::size_t kInsertionSorted = 8;
 constexpr std::size_t kRankSorted = 64;
-constexpr std::size_t kRadixSorted = std::size_t{1} << 16;
+constexpr std::size_t kRadixSorted = std::size_t{1} << 12;
 
 // The number of runs of one id in a sorted list.
 inline std::uint64_t runs_in(const NodeId* begin, const NodeId* end) {
@@ -112,9 +114,13 @@ inline void radix_sort(NodeId* begin, NodeId* end, NodeId* scratch) {
     if (from != begin) std::memcpy(begin, from, length * sizeof(NodeId));
 }
 
-// Sorts lists one after another, on one thread.
+// Sorts lists one after another, on one thread, with scratch room for
+// lists of up to `longest` ids (made by the thread that makes the sorter:
+// one that shares the sorting would otherwise keep its own heap for it).
 class ListSorter {
 public:
+    explicit ListSorter(std::size_t longest) : scratch_(std::min(longest, kRadixSorted)) {}
+
     // Sorts ids [begin, end) ascending; returns the number of runs of one id.
     std::uint64_t sort_counting_runs(NodeId* begin, NodeId* end) {
         const auto length = static_cast<std::size_t>(end - begin);
@@ -123,9 +129,7 @@ public:
             insertion_sort(begin, end);
         } else if (length <= kRankSorted) {
             return rank_sort_short_list(begin, end);
-        } else if (length <= kRadixSorted) {
-            if (scratch_.size() < length)
-                scratch_.resize(std::min(kRadixSorted, std::max(length, 2 * scratch_.size())));
+        } else if (length <= scratch_.size()) {
             radix_sort(begin, end, scratch_.data());
         } else {
             std::sort(begin, end);

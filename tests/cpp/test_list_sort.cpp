@@ -62,32 +62,35 @@ std::vector<std::size_t> lengths() {
     return all;
 }
 
-// Every shape at every length, through one sorter (whose scratch array then
-// serves lists of every length in turn).
+// Every shape at every length, through one sorter made for the longest
+// lists it sorts by bytes, and one made for shorter lists than it is given.
 TEST(ListSort, SortsAndCountsRunsAsStdSortAndUniqueDo) {
     std::mt19937 random(5);
-    zyrt::ListSorter sorter;
-    for (const std::size_t length : lengths()) {
-        for (const Shape& shape : shapes()) {
-            std::vector<NodeId> list(length);
-            for (std::size_t i = 0; i < length; ++i) list[i] = shape.id(i, length, random);
-            std::vector<NodeId> expected = list;
-            std::sort(expected.begin(), expected.end());
-            std::vector<NodeId> distinct = expected;
-            const auto expected_runs =
-                static_cast<std::uint64_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+    for (const std::size_t longest : {zyrt::kRadixSorted, std::size_t{100}}) {
+        zyrt::ListSorter sorter(longest);
+        for (const std::size_t length : lengths()) {
+            for (const Shape& shape : shapes()) {
+                std::vector<NodeId> list(length);
+                for (std::size_t i = 0; i < length; ++i) list[i] = shape.id(i, length, random);
+                std::vector<NodeId> expected = list;
+                std::sort(expected.begin(), expected.end());
+                std::vector<NodeId> distinct = expected;
+                const auto expected_runs =
+                    static_cast<std::uint64_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
 
-            const std::uint64_t runs = sorter.sort_counting_runs(list.data(), list.data() + length);
-            SCOPED_TRACE(std::string(shape.name) + ", length " + std::to_string(length));
-            EXPECT_EQ(list, expected);
-            EXPECT_EQ(runs, expected_runs);
+                const std::uint64_t runs = sorter.sort_counting_runs(list.data(), list.data() + length);
+                SCOPED_TRACE(std::string(shape.name) + ", length " + std::to_string(length) + ", sorter for " +
+                             std::to_string(longest));
+                EXPECT_EQ(list, expected);
+                EXPECT_EQ(runs, expected_runs);
+            }
         }
     }
 }
 
 // The list's neighbours in memory stay untouched.
 TEST(ListSort, WritesWithinTheList) {
-    zyrt::ListSorter sorter;
+    zyrt::ListSorter sorter(300);
     for (const std::size_t length : {std::size_t{5}, std::size_t{40}, std::size_t{300}}) {
         std::vector<NodeId> memory(length + 2, -9);
         for (std::size_t i = 0; i < length; ++i) memory[i + 1] = static_cast<NodeId>(length - i);
