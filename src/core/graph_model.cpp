@@ -24,6 +24,7 @@
 #include "checkpoint.hpp"
 #include "crew.hpp"
 #include "edge_refusal.hpp"
+#include "list_sort.hpp"
 #include "memory_budget.hpp"
 #include "prefetch.hpp"
 #include "repeated_ends.hpp"
@@ -333,22 +334,23 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
     // A degree is a 32-bit count. More ends at one node (reachable only
     // through over 2^30 self-loops on it) cannot be counted, so such a list
     // is refused like one whose length edge_count cannot hold.
-    for (std::size_t u = 0; u < nodes; ++u) {
-        if (offsets[u + 1] - offsets[u] > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-            throw std::length_error("vector");
-    }
+    std::uint64_t longest = 0;
+    for (std::size_t u = 0; u < nodes; ++u) longest = std::max(longest, offsets[u + 1] - offsets[u]);
+    if (longest > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("vector");
 
-    // Each list sorted, and checked for a neighbour twice in a row.
+    // Each list sorted, and its runs of one neighbour counted (in runs[u + 1]):
+    // fewer runs than ends where some pair repeats.
     const NodeBlocks blocks(offsets, block_size);
+    std::vector<std::uint64_t> runs(nodes + 1, 0);
+    std::vector<ListSorter> sorters(crew.size(), ListSorter(static_cast<std::size_t>(longest)));
     std::atomic<bool> repeats{false};
     pacer.begin_phase(BuildPhase::kListSort, blocks.units());
-    share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
+    share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned member) {
         bool repeats_seen = false;
         for (std::size_t u = first; u < end; ++u) {
-            NodeId* const begin = ids.data() + offsets[u];
-            NodeId* const stop = ids.data() + offsets[u + 1];
-            std::sort(begin, stop);
-            repeats_seen = repeats_seen || std::adjacent_find(begin, stop) != stop;
+            runs[u + 1] = sorters[member].sort_counting_runs(ids.data() + offsets[u], ids.data() + offsets[u + 1]);
+            repeats_seen = repeats_seen || runs[u + 1] != offsets[u + 1] - offsets[u];
         }
         if (repeats_seen) repeats.store(true, std::memory_order_relaxed);
         return static_cast<std::size_t>(offsets[end] - offsets[first]) + (end - first);
@@ -357,7 +359,7 @@ AdjacencyLists sorted_adjacency(NodeId n, const Edges& edges, Crew& crew, BuildP
 
     pacer.begin_phase(BuildPhase::kListRuns, 1);
     AdjacencyLists lists = repeats.load(std::memory_order_relaxed)
-                               ? entries_of_runs(std::move(offsets), std::move(ids), crew, block_size)
+                               ? entries_of_runs(std::move(offsets), std::move(ids), std::move(runs), crew, block_size)
                                : AdjacencyLists(std::move(offsets), std::move(ids));
     pacer.end_phase();
     return lists;

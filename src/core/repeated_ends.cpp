@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "shared_blocks.hpp"
 
@@ -33,14 +34,6 @@ void share_each_block(Crew& crew, const std::vector<std::size_t>& starts, Body&&
     });
 }
 
-// The number of runs of one id in a sorted list.
-std::uint64_t runs_in(const NodeId* begin, const NodeId* end) {
-    if (begin == end) return 0;  // begin + 1 only within a list (an empty one may have no storage at all)
-    std::uint64_t runs = 1;
-    for (const NodeId* at = begin + 1; at < end; ++at) runs += at[0] != at[-1];
-    return runs;
-}
-
 template <typename T>
 void move_run(UnsetVector<T>& array, std::uint64_t from, std::uint64_t to, std::uint64_t count) {
     if (count != 0 && from != to) std::memmove(array.data() + to, array.data() + from, count * sizeof(T));
@@ -48,17 +41,14 @@ void move_run(UnsetVector<T>& array, std::uint64_t from, std::uint64_t to, std::
 
 }  // namespace
 
-AdjacencyLists entries_of_runs(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids, Crew& crew,
-                               std::size_t block_size) {
+AdjacencyLists entries_of_runs(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids,
+                               std::vector<std::uint64_t> runs, Crew& crew, std::size_t block_size) {
     const std::size_t nodes = offsets.size() - 1;
     const std::vector<std::size_t> starts = block_starts(offsets, block_size);
     const std::size_t blocks = starts.size() - 1;
 
-    std::vector<std::uint64_t> entry_offsets(nodes + 1, 0);
-    share_each_block(crew, starts, [&](std::size_t first, std::size_t end, std::size_t) {
-        for (std::size_t u = first; u < end; ++u)
-            entry_offsets[u + 1] = runs_in(ids.data() + offsets[u], ids.data() + offsets[u + 1]);
-    });
+    std::vector<std::uint64_t> entry_offsets = std::move(runs);
+    entry_offsets[0] = 0;
     for (std::size_t u = 0; u < nodes; ++u) entry_offsets[u + 1] += entry_offsets[u];
 
     // Each block's entries to the front of its ends, front to back: an entry

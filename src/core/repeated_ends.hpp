@@ -19,9 +19,11 @@ namespace zyrt {
 
 // Lists from sorted lists (node u's ids[offsets[u] .. offsets[u + 1])) that
 // may repeat an id: each run of one id becomes one entry, with the run's
-// length as its copies. ids keeps its storage.
-AdjacencyLists entries_of_runs(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids, Crew& crew,
-                               std::size_t block_size);
+// length as its copies. runs[u + 1] is the number of runs in node u's list
+// (as the sort counted them); runs becomes the entries' offsets. ids keeps
+// its storage.
+AdjacencyLists entries_of_runs(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids,
+                               std::vector<std::uint64_t> runs, Crew& crew, std::size_t block_size);
 
 // Each copy an entry of its own again, in lists and in values (aligned with
 // the entries). Both grow within their storage where it has room, as it has
