@@ -26,7 +26,7 @@
 // Lists with copies serve construction, where every common-neighbour count
 // costs the distinct entries; a built model's lists have none (each copy is
 // an entry of its own again), so that detection reads just ids and
-// similarities.
+// similarity codes.
 
 #include <algorithm>
 #include <cstddef>

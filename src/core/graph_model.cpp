@@ -579,8 +579,9 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     model.strength.resize(static_cast<std::size_t>(n), 0.0);
     model.similarities = fill_similarities(model.neighbors, model.codes, model.strength, crew, pacer, block_size);
 
-    model.similarity_threshold = threshold_of(
-        edges, model.neighbors, SimilarityByEntry{model.codes.data(), model.similarities.data()}, crew, pacer, changed);
+    model.similarity_threshold =
+        threshold_of(edges, model.neighbors, SimilarityByEntry{model.codes.data(), model.similarities.data()}, crew,
+                     pacer, changed);
     // Detection reads each copy as an entry of its own: the copies served
     // the similarity pass, where every common-neighbour count costs the
     // distinct entries; a turn of propagation then reads just the ids and

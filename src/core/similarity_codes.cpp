@@ -101,9 +101,8 @@ SimilarityRanks::SimilarityRanks(const std::vector<SimilarityCoder>& coders, con
         }
     }
     for (const SimilarityCoder& coder : coders) coder.append_hashed(pairs);
-    std::sort(pairs.begin(), pairs.end(), [](const SimilarityCoder::CodedPair& a, const SimilarityCoder::CodedPair& b) {
-        return a.key < b.key;
-    });
+    std::sort(pairs.begin(), pairs.end(),
+              [](const SimilarityCoder::CodedPair& a, const SimilarityCoder::CodedPair& b) { return a.key < b.key; });
 
     rank_of_code_.resize(code_count);
     for (std::size_t i = 0; i < pairs.size(); ++i) {

@@ -18,10 +18,11 @@
 // gives the similarities by final code.
 //
 // Bounds: a coder holds a bitmap of the dense range (at most 32 KiB) and a
-// hash table of at most 32 bytes per pair it met outside the range; the
-// provisional codes number at most the dense range, the pairs coded and one
-// run per coder, so SimilarityRanks' map takes 4 bytes for each, and its
-// sorting 16 bytes per pair a coder met.
+// hash table of at most 48 bytes per pair it met outside the range (12 a
+// slot, at least a quarter of the slots full). The provisional codes number
+// at most the dense range, the pairs coded and one run per coder, which
+// stays below 2^32, and SimilarityRanks' map takes 4 bytes for each; its
+// sort 16 bytes per pair a coder met.
 
 #include <atomic>
 #include <cstddef>
@@ -33,7 +34,8 @@
 namespace zyrt {
 
 // The dense range: common below commons and degree sum below sums. Made no
-// larger than the entries (so that small graphs hold no large bitmaps).
+// larger than a quarter of the entries (so that small graphs hold no large
+// bitmaps or maps).
 struct DenseSimilarityRange {
     std::uint64_t commons = 0;
     std::uint64_t sums = 0;

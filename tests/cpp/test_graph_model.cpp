@@ -431,7 +431,9 @@ TEST(GraphModel, CodesAreTheRanksOfTheDistinctPairsOnAnyNumberOfThreads) {
             const auto rank = std::lower_bound(distinct.begin(), distinct.end(), pairs[entry]) - distinct.begin();
             ASSERT_EQ(alone.similarity.codes()[entry], static_cast<std::uint32_t>(rank)) << "entry " << entry;
         }
-        if (graph.name == "skewed degrees") EXPECT_GT(distinct.size(), 1000u);
+        if (graph.name == "skewed degrees") {
+            EXPECT_GT(distinct.size(), 1000u);
+        }
 
         std::vector<std::int32_t> rows;
         for (const auto& [u, v] : graph.edges) {
@@ -443,10 +445,9 @@ TEST(GraphModel, CodesAreTheRanksOfTheDistinctPairsOnAnyNumberOfThreads) {
             parallelism.threads = threads;
             parallelism.min_edges_per_thread = 1;
             parallelism.block_size = 7;
-            expect_same_model(
-                ZYRT_Core(graph.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, graph.edges.size(), 2), nullptr,
-                          parallelism),
-                alone);
+            expect_same_model(ZYRT_Core(graph.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, graph.edges.size(), 2),
+                                        nullptr, parallelism),
+                              alone);
         }
     }
 }
