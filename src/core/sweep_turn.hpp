@@ -53,13 +53,8 @@ private:
 // time would go to waiting for that node's list and similarities. So the
 // offsets of the node kOffsetsAhead turns ahead are requested, and the
 // entries of the node kListAhead ahead, whose offsets have arrived by then.
-// Within a long list, the similarity of the entry kValueAhead on is
-// requested: the distinct similarities can outgrow the nearest caches (over
-// a megabyte on a power-law graph of 2M edges), and the codes name them in
-// no order.
 constexpr std::size_t kOffsetsAhead = 16;
 constexpr std::size_t kListAhead = 8;
-constexpr std::size_t kValueAhead = 8;
 
 // For the turn at position in nodes[0 .. count).
 ZYRT_PREFETCH_INLINE void prefetch_turn_ahead(const SweepInputs& in, const PendingMarks& marks, const NodeId* nodes,
@@ -105,7 +100,6 @@ inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMa
         }
         default:
             for (std::uint64_t i = begin; i < end; ++i) {
-                if (i + kValueAhead < end) prefetch_object(in.similarities[in.codes[i + kValueAhead]]);
                 const NodeId k = in.ids[i];
                 const double p = in.similarities[in.codes[i]] * in.weights[k];
                 tally.add(labels[k], p);
