@@ -13,6 +13,7 @@
 
 #include "adjacency.hpp"
 #include "int_hash_map.hpp"
+#include "similarity_rows.hpp"
 
 namespace zyrt {
 
