@@ -80,8 +80,11 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
     const unsigned members = crew.size();
     const std::size_t entries = model.neighbors.entry_count();
     const LevelSchedule schedule = propagation_schedule(model, sweep_order, members, parallelism);
-    // The tallies of members 1, 2, ...
-    std::vector<BoundedVoteTally> tallies(members - 1, BoundedVoteTally(schedule.longest_shared_list()));
+    // The tallies of members 1, 2, ..., each made in place (not copied), so
+    // that it keeps the memory it reserved.
+    std::vector<BoundedVoteTally> tallies;
+    tallies.reserve(members - 1);
+    for (unsigned member = 1; member < members; ++member) tallies.emplace_back(schedule.longest_shared_list());
     std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
     // A sweep is shared when the last one read enough entries per step to
     // outweigh the waits between steps.
