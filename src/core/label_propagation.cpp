@@ -80,11 +80,13 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
     const unsigned members = crew.size();
     const std::size_t entries = model.neighbors.entry_count();
     const LevelSchedule schedule = propagation_schedule(model, sweep_order, members, parallelism);
-    // The tallies of members 1, 2, ..., each made in place (not copied), so
+    // Each member's tally for the shared steps' lists, the long lists aside:
+    // small, so it stays in that member's caches, where the calling thread's
+    // own tally spans every label. Each is made in place (not copied), so
     // that it keeps the memory it reserved.
     std::vector<BoundedVoteTally> tallies;
-    tallies.reserve(members - 1);
-    for (unsigned member = 1; member < members; ++member) tallies.emplace_back(schedule.longest_shared_list());
+    tallies.reserve(members);
+    for (unsigned member = 0; member < members; ++member) tallies.emplace_back(schedule.longest_shared_list());
     std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
     // A sweep is shared when the last one read enough entries per step to
     // outweigh the waits between steps.
@@ -103,11 +105,14 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
             if (schedule.shared_step_count() > 0 && expected_read >= shared_from) {
                 for (const LevelSchedule::Step& step : schedule.steps()) {
                     if (step.shared) {
-                        const auto [first, end] = schedule.part(step, member);
-                        mine.changed |= member == 0 ? take_turns(nodes + first, end - first, in, labels, marks,
-                                                                 caller_tally, mine.read)
-                                                    : take_turns(nodes + first, end - first, in, labels, marks,
-                                                                 tallies[member - 1], mine.read);
+                        auto [first, end] = schedule.part(step, member);
+                        if (member == 0) {  // the long lists lead its part
+                            mine.changed |= take_turns(nodes + first, step.long_end - first, in, labels, marks,
+                                                       caller_tally, mine.read);
+                            first = step.long_end;
+                        }
+                        mine.changed |=
+                            take_turns(nodes + first, end - first, in, labels, marks, tallies[member], mine.read);
                     } else if (member == 0) {
                         const std::uint64_t before = mine.read;
                         mine.changed |= take_turns(nodes + step.first, step.end - step.first, in, labels, marks,
