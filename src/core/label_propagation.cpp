@@ -80,13 +80,18 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
     const unsigned members = crew.size();
     const std::size_t entries = model.neighbors.entry_count();
     const LevelSchedule schedule = propagation_schedule(model, sweep_order, members, parallelism);
-    // Each member's tally for the shared steps' lists, the long lists aside:
-    // small, so it stays in that member's caches, where the calling thread's
-    // own tally spans every label. Each is made in place (not copied), so
-    // that it keeps the memory it reserved.
+    // Each member's tally for the shared steps' lists, the long lists aside,
+    // made in place (not copied) so that it keeps the memory it reserved.
+    // The calling thread takes one too when the lists are short enough for
+    // a tally that stays in its first caches: its own tally spans every
+    // label, and a graph of many labels and short lists (no hubs) would
+    // find that thread's part the slowest of every step. Beyond that size
+    // the own tally's indexed totals cost less than a larger table's probes.
+    const bool caller_takes_small_tally = schedule.longest_shared_list() <= parallelism.max_member_list;
     std::vector<BoundedVoteTally> tallies;
     tallies.reserve(members);
-    for (unsigned member = 0; member < members; ++member) tallies.emplace_back(schedule.longest_shared_list());
+    for (unsigned member = 0; member < members; ++member)
+        tallies.emplace_back(member > 0 || caller_takes_small_tally ? schedule.longest_shared_list() : 0);
     std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
     // A sweep is shared when the last one read enough entries per step to
     // outweigh the waits between steps.
@@ -107,9 +112,10 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
                     if (step.shared) {
                         auto [first, end] = schedule.part(step, member);
                         if (member == 0) {  // the long lists lead its part
-                            mine.changed |= take_turns(nodes + first, step.long_end - first, in, labels, marks,
-                                                       caller_tally, mine.read);
-                            first = step.long_end;
+                            const std::size_t own_end = caller_takes_small_tally ? step.long_end : end;
+                            mine.changed |=
+                                take_turns(nodes + first, own_end - first, in, labels, marks, caller_tally, mine.read);
+                            first = own_end;
                         }
                         mine.changed |=
                             take_turns(nodes + first, end - first, in, labels, marks, tallies[member], mine.read);

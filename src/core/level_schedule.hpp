@@ -22,9 +22,8 @@
 //   so its rows stay in its caches. The level's lists longer than
 //   max_shared_list come first and all go to the calling thread's part,
 //   which reaches at least past them: only the calling thread's tally takes
-//   a list of any length. Every member decides the other lists with a
-//   tally of at most max_shared_list votes, which stays in its caches
-//   (the calling thread's own tally spans every label).
+//   a list of any length. The other lists may go to a tally of at most
+//   longest_shared_list() votes, which stays in a thread's caches.
 // - Every run of other levels is one step for the calling thread alone.
 
 #include <cstddef>
