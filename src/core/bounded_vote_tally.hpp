@@ -22,7 +22,9 @@
 
 namespace zyrt {
 
-class BoundedVoteTally {
+// Aligned to a cache line: the tallies of a shared sweep stand side by side,
+// and each thread writes its own on every vote.
+class alignas(64) BoundedVoteTally {
 public:
     using Label = std::int32_t;
 
@@ -35,6 +37,12 @@ public:
           first_label_(max_votes + 1) {
         walk_order_.reserve_keys(max_votes + 1);
     }
+    // Not copied: a copy of the walk order's table would not keep its
+    // reserved memory, and would allocate on its first long tie.
+    BoundedVoteTally(const BoundedVoteTally&) = delete;
+    BoundedVoteTally& operator=(const BoundedVoteTally&) = delete;
+    BoundedVoteTally(BoundedVoteTally&&) = default;
+    BoundedVoteTally& operator=(BoundedVoteTally&&) = default;
 
     void add(Label label, double vote) {
         std::size_t at = home_of(label);

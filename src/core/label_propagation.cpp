@@ -80,8 +80,18 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
     const unsigned members = crew.size();
     const std::size_t entries = model.neighbors.entry_count();
     const LevelSchedule schedule = propagation_schedule(model, sweep_order, members, parallelism);
-    // The tallies of members 1, 2, ...
-    std::vector<BoundedVoteTally> tallies(members - 1, BoundedVoteTally(schedule.longest_shared_list()));
+    // Each member's tally for the shared steps' lists, the long lists aside,
+    // made in place (not copied) so that it keeps the memory it reserved.
+    // The calling thread takes one too when the lists are short enough for
+    // a tally that stays in its first caches: its own tally spans every
+    // label, and a graph of many labels and short lists (no hubs) would
+    // find that thread's part the slowest of every step. Beyond that size
+    // the own tally's indexed totals cost less than a larger table's probes.
+    const bool caller_takes_small_tally = schedule.longest_shared_list() <= parallelism.max_member_list;
+    std::vector<BoundedVoteTally> tallies;
+    tallies.reserve(members);
+    for (unsigned member = 0; member < members; ++member)
+        tallies.emplace_back(member > 0 || caller_takes_small_tally ? schedule.longest_shared_list() : 0);
     std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
     // A sweep is shared when the last one read enough entries per step to
     // outweigh the waits between steps.
@@ -100,11 +110,15 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
             if (schedule.shared_step_count() > 0 && expected_read >= shared_from) {
                 for (const LevelSchedule::Step& step : schedule.steps()) {
                     if (step.shared) {
-                        const auto [first, end] = schedule.part(step, member);
-                        mine.changed |= member == 0 ? take_turns(nodes + first, end - first, in, labels, marks,
-                                                                 caller_tally, mine.read)
-                                                    : take_turns(nodes + first, end - first, in, labels, marks,
-                                                                 tallies[member - 1], mine.read);
+                        auto [first, end] = schedule.part(step, member);
+                        if (member == 0) {  // the long lists lead its part
+                            const std::size_t own_end = caller_takes_small_tally ? step.long_end : end;
+                            mine.changed |=
+                                take_turns(nodes + first, own_end - first, in, labels, marks, caller_tally, mine.read);
+                            first = own_end;
+                        }
+                        mine.changed |=
+                            take_turns(nodes + first, end - first, in, labels, marks, tallies[member], mine.read);
                     } else if (member == 0) {
                         const std::uint64_t before = mine.read;
                         mine.changed |= take_turns(nodes + step.first, step.end - step.first, in, labels, marks,

@@ -84,7 +84,7 @@ LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<Node
         // Parts of about equal work: member 0 takes its share and at least
         // the long lists; the others share the rest evenly, member j's part
         // starting at the first node whose work before it reaches its due.
-        Step step{first, end, true, cuts_.size(), entries};
+        Step step{first, end, true, cuts_.size(), entries, long_end};
         const std::uint64_t units = entries + (end - first);
         std::uint64_t done = 0;
         std::size_t i = first;
@@ -98,7 +98,7 @@ LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<Node
             cuts_.push_back(i);
         }
         cuts_.push_back(end);
-        for (std::size_t j = cuts_[step.first_cut + 1]; j < end; ++j)
+        for (std::size_t j = long_end; j < end; ++j)
             longest_shared_list_ = std::max(longest_shared_list_, lists.length(static_cast<std::size_t>(nodes_[j])));
         steps_.push_back(step);
         ++shared_step_count_;

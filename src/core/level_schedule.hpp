@@ -20,9 +20,10 @@
 //   into one part per member of about equal work (a node and each entry of
 //   its list one unit each); each member takes the same part in every sweep,
 //   so its rows stay in its caches. The level's lists longer than
-//   max_shared_list come first and all go to the calling thread's part
-//   (member 0's tally takes a list of any length; the other members' take
-//   at most max_shared_list votes), which reaches at least past them.
+//   max_shared_list come first and all go to the calling thread's part,
+//   which reaches at least past them: only the calling thread's tally takes
+//   a list of any length. The other lists may go to a tally of at most
+//   longest_shared_list() votes, which stays in a thread's caches.
 // - Every run of other levels is one step for the calling thread alone.
 
 #include <cstddef>
@@ -42,6 +43,8 @@ public:
         bool shared = false;
         std::size_t first_cut = 0;  // a shared step's parts: cuts_[first_cut .. first_cut + members]
         std::uint64_t entries = 0;  // list entries of its nodes
+        // A shared step's lists longer than max_shared_list: nodes()[first .. long_end).
+        std::size_t long_end = 0;
     };
 
     struct Level {
@@ -59,8 +62,8 @@ public:
     // Each level's width, in sweep order.
     const std::vector<Level>& levels() const { return levels_; }
     std::size_t shared_step_count() const { return shared_step_count_; }
-    // The longest list in a shared step's parts beyond member 0's (0 when
-    // there is none).
+    // The longest list in a shared step outside its long lists (0 when there
+    // is none): at most max_shared_list.
     std::size_t longest_shared_list() const { return longest_shared_list_; }
 
     // A member's part of a shared step, as positions into nodes().

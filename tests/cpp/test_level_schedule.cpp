@@ -78,6 +78,8 @@ TEST(LevelSchedule, AHubsLevelIsSharedWithTheHubOnTheCallingThread) {
     // the level's, so that part holds the hub alone.
     EXPECT_EQ(schedule.part(step, 0), std::make_pair(step.first, step.first + 1));
     EXPECT_EQ(schedule.nodes()[step.first], 0);
+    EXPECT_EQ(step.long_end, step.first + 1);  // the hub alone is long
+    EXPECT_EQ(schedule.steps()[0].long_end, schedule.steps()[0].first);
     // The other parts follow one another to the level's end, each with about
     // a third of the rest (200 units: a node and its one entry are 2).
     std::size_t next = step.first + 1;

@@ -44,18 +44,25 @@ TEST(VoteTally, EqualTotalsGoToTheFirstLabelInTheVoteTablesWalk) {
     }
 }
 
-TEST(VoteTally, TieBreakMatchesAVoteTableOnLongRuns) {
-    // Many labels with equal totals, first voted in a scrambled order: the
-    // winner must be the first entry of a table filled in that order.
-    std::vector<std::int32_t> order;
-    for (std::int32_t i = 0; i < 200; ++i) order.push_back((i * 73) % 211);
-    VoteTally tally(211);
-    zyrt::IntHashMap<double> table;
-    for (const std::int32_t label : order) {
-        tally.add(label, 1.0);
-        table.find_or_insert(label) += 1.0;
+// Many labels with equal totals, first voted in a scrambled order: the
+// winner must be the first entry of a table filled in that order. Twice, as
+// the second decision walks the table that the first one filled.
+template <typename Tally>
+void expect_long_ties_broken_as_a_vote_table(Tally tally) {
+    for (const std::int32_t step : {73, 31}) {
+        zyrt::IntHashMap<double> table;
+        for (std::int32_t i = 0; i < 200; ++i) {
+            const std::int32_t label = (i * step) % 211;
+            tally.add(label, 1.0);
+            table.find_or_insert(label) += 1.0;
+        }
+        EXPECT_EQ(tally.take_winner(), (*table.begin()).first) << step;
     }
-    EXPECT_EQ(tally.take_winner(), (*table.begin()).first);
+}
+
+TEST(VoteTally, TieBreakMatchesAVoteTableOnLongRuns) {
+    expect_long_ties_broken_as_a_vote_table(VoteTally(211));
+    expect_long_ties_broken_as_a_vote_table(zyrt::BoundedVoteTally(200));
 }
 
 TEST(VoteTally, IsEmptyAgainAfterADecision) {
