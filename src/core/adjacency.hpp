@@ -18,19 +18,22 @@
 //    entries in order and repeats each entry's step once per copy, so it
 //    gives what a walk over every copy would.
 //  - An entry's position in ids is the entry's index in every array aligned
-//    with the adjacency, such as the similarity code of each entry.
+//    with the adjacency, such as the similarity of each entry.
 //
-// DegreeView reads each node's degree. It refers to its AdjacencyLists,
-// which must outlive it and stay in place.
+// SimilarityRows holds one double per entry, aligned with the lists it was
+// made for, and reads it by position or by neighbour id (a search of the
+// sorted list). DegreeView reads each node's degree. Both refer to their
+// AdjacencyLists, which must outlive them and stay in place.
 //
 // Lists with copies serve construction, where every common-neighbour count
 // costs the distinct entries; a built model's lists have none (each copy is
 // an entry of its own again), so that detection reads just ids and
-// similarity codes.
+// similarities.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -195,6 +198,46 @@ public:
 
 private:
     const AdjacencyLists* lists_;
+};
+
+// One node's similarities: by position in its list, or by neighbour id.
+class SimilarityRow {
+public:
+    SimilarityRow(NeighborList ids, const double* values) : ids_(ids), values_(values) {}
+
+    std::size_t size() const { return ids_.size(); }
+    bool empty() const { return ids_.empty(); }
+    // The similarity of the list's entry at this position.
+    double at(std::size_t position) const { return values_[position]; }
+    // The similarity towards neighbour v, or nothing when v is not in the list.
+    std::optional<double> find(NodeId v) const {
+        const std::size_t position = position_in_list(ids_, v);
+        if (position == ids_.size() || ids_[position] != v) return std::nullopt;
+        return at(position);
+    }
+    // The similarity towards neighbour v, which must be in the list.
+    double operator[](NodeId v) const { return *find(v); }
+
+private:
+    NeighborList ids_;
+    const double* values_;
+};
+
+class SimilarityRows {
+public:
+    // values holds one similarity per entry of lists.
+    SimilarityRows(const AdjacencyLists& lists, UnsetVector<double> values)
+        : lists_(&lists), values_(std::move(values)) {}
+
+    std::size_t size() const { return lists_->size(); }
+    SimilarityRow operator[](std::size_t u) const { return {(*lists_)[u], values_.data() + lists_->first_entry(u)}; }
+    // Aligned with the adjacency's entries.
+    const UnsetVector<double>& values() const { return values_; }
+    std::size_t bytes() const { return values_.capacity() * sizeof(double); }
+
+private:
+    const AdjacencyLists* lists_;
+    UnsetVector<double> values_;
 };
 
 }  // namespace zyrt

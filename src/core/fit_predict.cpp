@@ -64,21 +64,19 @@ namespace {
 // the model, so the nodes may be taken in any order, on any thread.
 void link_to_best_neighbours(const ZYRT_Core& model, std::vector<NodeId>& parent, std::size_t first, std::size_t end) {
     const double* const similarities = model.similarity.values().data();
-    const SimilarityCode* const codes = model.similarity.codes().data();
     for (std::size_t u = first; u < end; ++u) {
         const auto m = static_cast<NodeId>(u);
         const NeighborList list = model.neighbors[u];
         if (list.empty()) continue;
         // Entries ascend by id, so under the strict test the first of equal
         // similarities stays: the smallest id.
-        const SimilarityCode* const row = codes + model.neighbors.first_entry(u);
+        const double* const row = similarities + model.neighbors.first_entry(u);
         NodeId best = list[0];
-        double best_similarity = similarities[row[0]];
+        double best_similarity = row[0];
         for (std::size_t i = 1; i < list.size(); ++i) {
-            const double similarity = similarities[row[i]];
-            if (similarity > best_similarity) {
+            if (row[i] > best_similarity) {
                 best = list[i];
-                best_similarity = similarity;
+                best_similarity = row[i];
             }
         }
         if (best_similarity > model.similarity_threshold && precedes(model.strength, best, m)) parent[u] = best;

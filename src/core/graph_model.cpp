@@ -38,8 +38,7 @@ struct ZYRT_Core::Draft {
     std::int32_t node_count = 0;
     std::int32_t edge_count = 0;
     AdjacencyLists neighbors;
-    UnsetVector<SimilarityCode> codes;  // aligned with the entries of neighbors
-    std::vector<double> similarities;   // by code
+    UnsetVector<double> similarities;  // aligned with the entries of neighbors
     std::vector<double> strength;
     double similarity_threshold = 0.0;
 };
@@ -389,9 +388,8 @@ bool find_entry_of_edge(const AdjacencyLists& lists, NodeId u, NodeId v, std::ui
 // The edges' similarities are read in blocks: first every edge's entry is
 // found, each list requested kListAhead edges early and its offsets
 // kOffsetsAhead edges early; then the similarities are read at those
-// entries through their codes, each code requested kValueAhead edges early
-// (the distinct similarities are few, and stay near). Each stage thereby
-// waits for one kind of read only.
+// entries, each requested kValueAhead edges early. Each stage thereby waits
+// for one kind of read only.
 constexpr std::size_t kEdgeBlock = 512;
 constexpr std::size_t kEdgeOffsetsAhead = 24;
 constexpr std::size_t kEdgeListAhead = 12;
@@ -415,14 +413,6 @@ ZYRT_PREFETCH_INLINE void prefetch_edge_ahead(const Edges& edges, const Adjacenc
     }
 }
 
-// The similarity of each entry, through its code.
-struct SimilarityByEntry {
-    const SimilarityCode* codes;
-    const double* values;  // by code
-
-    double operator[](std::uint64_t entry) const { return values[codes[entry]]; }
-};
-
 // The two sums of the threshold, each left to right over the edges in
 // input order.
 struct SimilaritySums {
@@ -438,7 +428,7 @@ struct SimilaritySums {
 
 // On the calling thread: each block's entries are found, then summed.
 template <typename Edges>
-SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, const SimilarityByEntry& similarities,
+SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, const double* similarities,
                              BuildPacer& pacer) {
     SimilaritySums sums;
     std::uint64_t entries[kEdgeBlock];
@@ -450,7 +440,7 @@ SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, co
                 ChangedEdges::refuse();
         }
         for (std::size_t j = 0; j < count; ++j) {
-            if (j + kValueAhead < count) prefetch_object(similarities.codes[entries[j + kValueAhead]]);
+            if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
             sums.add(similarities[entries[j]]);
         }
     });
@@ -460,8 +450,8 @@ SimilaritySums sums_in_order(const Edges& edges, const AdjacencyLists& lists, co
 // The similarities of edges [begin, end) into out, found as sums_in_order
 // finds them; false, with out unfinished, where the edges were changed.
 template <typename Edges>
-bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const SimilarityByEntry& similarities,
-                       std::size_t begin, std::size_t end, double* out) {
+bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const double* similarities, std::size_t begin,
+                       std::size_t end, double* out) {
     std::uint64_t entries[kEdgeBlock];
     for (std::size_t block = begin; block < end; block += kEdgeBlock) {
         const std::size_t count = std::min(kEdgeBlock, end - block);
@@ -470,7 +460,7 @@ bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const Si
             if (!find_entry_of_edge(lists, edges.first(block + j), edges.second(block + j), entries[j])) return false;
         }
         for (std::size_t j = 0; j < count; ++j) {
-            if (j + kValueAhead < count) prefetch_object(similarities.codes[entries[j + kValueAhead]]);
+            if (j + kValueAhead < count) prefetch_object(similarities[entries[j + kValueAhead]]);
             out[block - begin + j] = similarities[entries[j]];
         }
     }
@@ -481,8 +471,8 @@ bool read_similarities(const Edges& edges, const AdjacencyLists& lists, const Si
 // window into a buffer, and the calling thread sums each window in order,
 // while the others read the next one (two buffers take turns).
 template <typename Edges>
-SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, const SimilarityByEntry& similarities,
-                           Crew& crew, BuildPacer& pacer, ChangedEdges& changed) {
+SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, const double* similarities, Crew& crew,
+                           BuildPacer& pacer, ChangedEdges& changed) {
     constexpr std::size_t kBlocksPerMember = 8;
     const std::size_t window = std::size_t{crew.size()} * kBlocksPerMember * kEdgeBlock;
     const std::size_t windows = (edges.size() - 1) / window + 1;
@@ -528,12 +518,12 @@ SimilaritySums sums_shared(const Edges& edges, const AdjacencyLists& lists, cons
 // Mean of the edge similarities, in input order, plus a share of their
 // spread that shrinks as the spread grows relative to the mean.
 template <typename Edges>
-double threshold_of(const Edges& edges, const AdjacencyLists& lists, const SimilarityByEntry& similarities, Crew& crew,
-                    BuildPacer& pacer, ChangedEdges& changed) {
+double threshold_of(const Edges& edges, const AdjacencyLists& lists, const UnsetVector<double>& similarities,
+                    Crew& crew, BuildPacer& pacer, ChangedEdges& changed) {
     if (edges.size() == 0) return 0.0;
     pacer.begin_phase(BuildPhase::kThreshold, edges.size());
-    const SimilaritySums sums = crew.size() == 1 ? sums_in_order(edges, lists, similarities, pacer)
-                                                 : sums_shared(edges, lists, similarities, crew, pacer, changed);
+    const SimilaritySums sums = crew.size() == 1 ? sums_in_order(edges, lists, similarities.data(), pacer)
+                                                 : sums_shared(edges, lists, similarities.data(), crew, pacer, changed);
     pacer.end_phase();
     const double count = static_cast<double>(edges.size());
     const double mean = sums.sum / count;
@@ -575,20 +565,18 @@ ZYRT_Core::Draft ZYRT_Core::build(NodeId n, const Edges& edges, const BuildCheck
     ChangedEdges changed;
     model.neighbors = sorted_adjacency(n, edges, crew, pacer, block_size, changed);
 
-    // Room for every edge end's code, which spread_copies needs.
-    model.codes.reserve(2 * edges.size());
-    model.codes.resize(model.neighbors.entry_count());
+    // Room for every edge end's similarity, which spread_copies needs.
+    model.similarities.reserve(2 * edges.size());
+    model.similarities.resize(model.neighbors.entry_count());
     model.strength.resize(static_cast<std::size_t>(n), 0.0);
-    model.similarities = fill_similarities(model.neighbors, model.codes, model.strength, crew, pacer, block_size);
+    fill_similarities(model.neighbors, model.similarities, model.strength, crew, pacer, block_size);
 
-    model.similarity_threshold =
-        threshold_of(edges, model.neighbors, SimilarityByEntry{model.codes.data(), model.similarities.data()}, crew,
-                     pacer, changed);
+    model.similarity_threshold = threshold_of(edges, model.neighbors, model.similarities, crew, pacer, changed);
     // Detection reads each copy as an entry of its own: the copies served
     // the similarity pass, where every common-neighbour count costs the
     // distinct entries; a turn of propagation then reads just the ids and
-    // codes of its list, as in a graph without repeated pairs.
-    spread_copies(model.neighbors, model.codes, crew, block_size);
+    // similarities of its list, as in a graph without repeated pairs.
+    spread_copies(model.neighbors, model.similarities, crew, block_size);
     return model;
 }
 
@@ -604,7 +592,7 @@ ZYRT_Core::ZYRT_Core(Draft&& draft)
       edge_count(draft.edge_count),
       neighbors(std::move(draft.neighbors)),
       degree(neighbors),
-      similarity(neighbors, std::move(draft.codes), std::move(draft.similarities)),
+      similarity(neighbors, std::move(draft.similarities)),
       strength(std::move(draft.strength)),
       similarity_threshold(draft.similarity_threshold) {}
 

@@ -180,7 +180,7 @@ std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& label
     const std::vector<double> weights =
         vote_weights(model.strength, crew, std::max<std::size_t>(1, parallelism.block_size));
     const SweepInputs in{model.neighbors.offsets().data(), model.neighbors.ids().data(),
-                         model.similarity.codes().data(), model.similarity.values().data(), weights.data()};
+                         model.similarity.values().data(), weights.data()};
 
     std::size_t longest_list = 0;
     for (std::size_t u = 0; u < labels.size(); ++u) longest_list = std::max(longest_list, model.neighbors.length(u));

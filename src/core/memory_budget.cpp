@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform.hpp"
-#include "similarity_rows.hpp"
 
 namespace zyrt {
 
@@ -215,7 +214,7 @@ MemoryRoom room_within(const MemoryLimits& limits) {
 }
 
 std::uint64_t model_bytes_needed(std::uint64_t nodes, std::uint64_t edges) {
-    return 8 * (nodes + 1) + 2 * edges * (sizeof(NodeId) + sizeof(SimilarityCode)) + 8 * nodes;
+    return 8 * (nodes + 1) + 2 * edges * (sizeof(std::int32_t) + sizeof(double)) + 8 * nodes;
 }
 
 void check_memory_for(const std::string& what, std::uint64_t bytes) {

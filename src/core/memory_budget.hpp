@@ -63,9 +63,7 @@ std::optional<std::uint64_t> cgroup_limit_in(const std::string& folder, bool ver
 MemoryRoom room_within(const MemoryLimits& limits);
 
 // The bytes of the graph model of this many nodes and edges: its offsets,
-// two list entries and two similarity codes an edge, and a strength a node.
-// The distinct similarities, which the edges alone do not tell (at most one
-// per edge, often a handful), are asked for once counted.
+// two list entries and two similarities an edge, and a strength a node.
 std::uint64_t model_bytes_needed(std::uint64_t nodes, std::uint64_t edges);
 
 // Throws NotEnoughMemory, saying "what needs at least X, but ...", when

@@ -84,7 +84,7 @@ AdjacencyLists entries_of_runs(std::vector<std::uint64_t> offsets, UnsetVector<N
     return AdjacencyLists(std::move(entry_offsets), std::move(ids), std::move(copies), std::move(many));
 }
 
-void spread_copies(AdjacencyLists& lists, UnsetVector<SimilarityCode>& codes, Crew& crew, std::size_t block_size) {
+void spread_copies(AdjacencyLists& lists, UnsetVector<double>& values, Crew& crew, std::size_t block_size) {
     if (!lists.has_copies()) return;
     const std::size_t nodes = lists.size();
     std::vector<std::uint64_t> offsets(nodes + 1, 0);
@@ -103,7 +103,7 @@ void spread_copies(AdjacencyLists& lists, UnsetVector<SimilarityCode>& codes, Cr
     const std::size_t blocks = starts.size() - 1;
     UnsetVector<NodeId>& ids = arrays.ids;
     ids.resize(offsets[nodes]);
-    codes.resize(offsets[nodes]);
+    values.resize(offsets[nodes]);
     // Block after block, the last first, its entries to the end of its
     // ends: at or after where they are, and before the blocks after it.
     for (std::size_t block = blocks; block-- > 0;) {
@@ -111,7 +111,7 @@ void spread_copies(AdjacencyLists& lists, UnsetVector<SimilarityCode>& codes, Cr
         const std::size_t end = starts[block + 1];
         const std::uint64_t count = entry_offsets[end] - entry_offsets[first];
         move_run(ids, entry_offsets[first], offsets[end] - count, count);
-        move_run(codes, entry_offsets[first], offsets[end] - count, count);
+        move_run(values, entry_offsets[first], offsets[end] - count, count);
     }
     // Each block's copies front to back from there: an entry's copies go
     // at or before where the entry is, and end at or before where the next
@@ -122,10 +122,10 @@ void spread_copies(AdjacencyLists& lists, UnsetVector<SimilarityCode>& codes, Cr
         std::uint64_t at = offsets[first];
         for (std::uint64_t e = entry_offsets[first]; e < entry_offsets[end]; ++e) {
             const NodeId id = ids[e + shift];
-            const SimilarityCode code = codes[e + shift];
+            const double value = values[e + shift];
             for (CopyCount copy = copies[e]; copy > 0; --copy, ++at) {
                 ids[at] = id;
-                codes[at] = code;
+                values[at] = value;
             }
         }
     });

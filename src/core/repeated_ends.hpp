@@ -14,7 +14,6 @@
 
 #include "adjacency.hpp"
 #include "crew.hpp"
-#include "similarity_rows.hpp"
 
 namespace zyrt {
 
@@ -26,9 +25,9 @@ namespace zyrt {
 AdjacencyLists entries_of_runs(std::vector<std::uint64_t> offsets, UnsetVector<NodeId> ids,
                                std::vector<std::uint64_t> runs, Crew& crew, std::size_t block_size);
 
-// Each copy an entry of its own again, in lists and in codes (aligned with
+// Each copy an entry of its own again, in lists and in values (aligned with
 // the entries). Both grow within their storage where it has room, as it has
-// in lists made by entries_of_runs and in codes reserved for every edge end.
-void spread_copies(AdjacencyLists& lists, UnsetVector<SimilarityCode>& codes, Crew& crew, std::size_t block_size);
+// in lists made by entries_of_runs and in values reserved for every edge end.
+void spread_copies(AdjacencyLists& lists, UnsetVector<double>& values, Crew& crew, std::size_t block_size);
 
 }  // namespace zyrt

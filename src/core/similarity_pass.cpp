@@ -1,18 +1,15 @@
-// The similarity of every distinct pair, counted once, as a code into every
-// entry of the pair in both lists; then each code renumbered into its final
-// one and each node's strength, the sum of its similarities. The order of
-// the floating-point operations fixes the strengths bit for bit.
+// The similarity of every distinct pair, computed once, into every entry of
+// the pair in both lists; and each node's strength. The order of the
+// floating-point operations fixes both bit for bit.
 
 #include "similarity_pass.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "multiset_intersection.hpp"
 #include "prefetch.hpp"
 #include "shared_blocks.hpp"
-#include "similarity_codes.hpp"
 
 namespace zyrt {
 
@@ -85,7 +82,7 @@ private:
 
 // Entries are visited in list order, node after node, the skipped ones too;
 // the list of the entry kListAhead entries on is requested early, with the
-// codes where the pair's entry in that list will be written (and its
+// similarities where the pair's entry in that list will be written (and its
 // copies, where both lists' are read), its offsets and degree before that.
 constexpr std::size_t kOffsetsAhead = 16;
 constexpr std::size_t kListAhead = 8;
@@ -105,7 +102,7 @@ std::uint64_t near_ids(const AdjacencyLists& lists) {
 }
 
 ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const NodeDegrees& degrees,
-                                              const SimilarityCode* codes, std::uint64_t near, NodeId node,
+                                              const double* similarities, std::uint64_t near, NodeId node,
                                               std::size_t entry) {
     const UnsetVector<NodeId>& ids = lists.ids();
     if (entry + kOffsetsAhead < ids.size()) {
@@ -121,7 +118,7 @@ ZYRT_PREFETCH_INLINE void prefetch_pair_ahead(const AdjacencyLists& lists, const
         if (!takes_pair(lists, node, ahead)) return;
         const NeighborList list = lists[static_cast<std::size_t>(ahead)];
         prefetch_head(list.begin(), list.end());
-        const SimilarityCode* const row = codes + lists.first_entry(static_cast<std::size_t>(ahead));
+        const double* const row = similarities + lists.first_entry(static_cast<std::size_t>(ahead));
         prefetch_head(row, row + list.size());
         if (degrees.repeats(node) && degrees.repeats(ahead)) {
             const CopyByte* const copies =
@@ -153,27 +150,28 @@ PairCount count_pair(const AdjacencyLists& lists, NodeId u, NodeId v, const Node
             position_in_list(other, u)};
 }
 
-// Node u's turn: the pairs it takes (takes_pair), each pair's provisional
-// code written into u's entry, front to back, and into v's entry towards u.
-// So every entry is written by exactly one node's turn, and nodes may take
-// their turns on any thread in any order.
+// Node u's turn: the pairs it takes (takes_pair), each written into u's
+// entry, front to back, and into v's entry towards u. So every entry is
+// written by exactly one node's turn, and nodes may take their turns on any
+// thread in any order.
 void fill_pairs_of(NodeId node, const AdjacencyLists& lists, const NodeDegrees& degrees, const DenseListBits& dense,
-                   std::uint64_t near, ListMarks& marks, SimilarityCoder& coder, SimilarityCode* codes) {
+                   std::uint64_t near, ListMarks& marks, double* similarities) {
     const NeighborList list = lists[static_cast<std::size_t>(node)];
     const std::uint64_t base = lists.first_entry(static_cast<std::size_t>(node));
-    SimilarityCode* const row = codes + base;
+    double* const row = similarities + base;
     const std::uint64_t degree = degrees.of(node);
     const CopyByte* const copies = degrees.repeats(node) ? lists.copy_bytes().data() + base : nullptr;
     marks.mark(list, copies);
     for (std::size_t at = 0; at < list.size(); ++at) {
-        prefetch_pair_ahead(lists, degrees, codes, near, node, base + at);
+        prefetch_pair_ahead(lists, degrees, similarities, near, node, base + at);
         const NodeId v = list[at];
         if (!takes_pair(lists, node, v)) continue;
         const PairCount count = count_pair(lists, node, v, degrees, dense, marks);
         // 64-bit: two 32-bit degrees can add up past the 32-bit range.
-        const SimilarityCode code = coder.code_of(static_cast<std::uint64_t>(count.common), degree + degrees.of(v));
-        row[at] = code;
-        if (v != node) codes[lists.first_entry(static_cast<std::size_t>(v)) + count.position_of_u] = code;
+        const auto union_count = static_cast<std::int64_t>(degree + degrees.of(v)) - count.common;
+        const double s = (static_cast<double>(count.common) + 1.0) / (static_cast<double>(union_count) + 1.0);
+        row[at] = s;
+        if (v != node) similarities[lists.first_entry(static_cast<std::size_t>(v)) + count.position_of_u] = s;
     }
     marks.unmark(list, copies);
 }
@@ -183,64 +181,48 @@ std::size_t units_of(const AdjacencyLists& lists, std::size_t first, std::size_t
     return static_cast<std::size_t>(lists.first_entry(end) - lists.first_entry(first)) + (end - first);
 }
 
-// Node u's row of provisional codes made final, and u's strength: the sum
-// of its row's similarities, left to right, each entry once per copy.
-double finish_row(const AdjacencyLists& lists, const SimilarityRanks& ranks, SimilarityCode* codes, std::size_t u) {
-    SimilarityCode* const row = codes + lists.first_entry(u);
-    const double* const values = ranks.similarities().data();
+// Node u's strength: the sum of its row, left to right, each entry once per
+// copy.
+double finish_row(const AdjacencyLists& lists, double* similarities, std::size_t u) {
+    double* const row = similarities + lists.first_entry(u);
     const std::size_t length = lists.length(u);
     double sum = 0.0;
     if (!lists.has_copies()) {
-        for (std::size_t i = 0; i < length; ++i) {
-            row[i] = ranks[row[i]];
-            sum = sum + values[row[i]];
-        }
+        for (std::size_t i = 0; i < length; ++i) sum = sum + row[i];
         return sum;
     }
     const ListCopies copies = lists.copies_of_list(u);
-    for (std::size_t i = 0; i < length; ++i) {
-        row[i] = ranks[row[i]];
-        const double similarity = values[row[i]];
-        for (CopyCount copy = 0; copy < copies[i]; ++copy) sum = sum + similarity;
-    }
+    for (std::size_t i = 0; i < length; ++i)
+        for (CopyCount copy = 0; copy < copies[i]; ++copy) sum = sum + row[i];
     return sum;
 }
 
 }  // namespace
 
-std::vector<double> fill_similarities(const AdjacencyLists& lists, UnsetVector<SimilarityCode>& codes,
-                                      std::vector<double>& strength, Crew& crew, BuildPacer& pacer,
-                                      std::size_t block_size) {
+void fill_similarities(const AdjacencyLists& lists, UnsetVector<double>& similarities, std::vector<double>& strength,
+                       Crew& crew, BuildPacer& pacer, std::size_t block_size) {
     const std::size_t nodes = lists.size();
     const NodeDegrees degrees(lists, crew, block_size);
     const DenseListBits dense(lists);
     const std::uint64_t near = near_ids(lists);
+    std::vector<ListMarks> marks(crew.size(), ListMarks(nodes));
     const NodeBlocks blocks(lists.offsets(), block_size);
-    SimilarityCode* const provisional = codes.data();
-    const DenseSimilarityRange range = DenseSimilarityRange::for_entries(lists.entry_count());
-    std::atomic<std::uint64_t> next_code{range.size()};
-    std::unique_ptr<SimilarityRanks> ranks;
-    {
-        std::vector<ListMarks> marks(crew.size(), ListMarks(nodes));
-        std::vector<SimilarityCoder> coders(crew.size(), SimilarityCoder(range, next_code));
-        pacer.begin_phase(BuildPhase::kSimilarities, blocks.units());
-        share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned member) {
-            for (std::size_t u = first; u < end; ++u)
-                fill_pairs_of(static_cast<NodeId>(u), lists, degrees, dense, near, marks[member], coders[member],
-                              provisional);
-            return units_of(lists, first, end);
-        });
-        pacer.end_phase();
-        ranks = std::make_unique<SimilarityRanks>(coders, range, next_code.load(std::memory_order_relaxed));
-    }
+    double* const values = similarities.data();
 
-    pacer.begin_phase(BuildPhase::kStrengths, blocks.units());
-    share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
-        for (std::size_t u = first; u < end; ++u) strength[u] = finish_row(lists, *ranks, provisional, u);
+    pacer.begin_phase(BuildPhase::kSimilarities, blocks.units());
+    share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned member) {
+        for (std::size_t u = first; u < end; ++u)
+            fill_pairs_of(static_cast<NodeId>(u), lists, degrees, dense, near, marks[member], values);
         return units_of(lists, first, end);
     });
     pacer.end_phase();
-    return ranks->take_similarities();
+
+    pacer.begin_phase(BuildPhase::kStrengths, blocks.units());
+    share_node_blocks(crew, blocks, pacer, [&](std::size_t first, std::size_t end, unsigned) {
+        for (std::size_t u = first; u < end; ++u) strength[u] = finish_row(lists, values, u);
+        return units_of(lists, first, end);
+    });
+    pacer.end_phase();
 }
 
 }  // namespace zyrt

@@ -18,7 +18,6 @@
 
 #include "adjacency.hpp"
 #include "prefetch.hpp"
-#include "similarity_rows.hpp"
 #include "vote_tally.hpp"
 
 namespace zyrt {
@@ -27,8 +26,7 @@ namespace zyrt {
 struct SweepInputs {
     const std::uint64_t* offsets;
     const NodeId* ids;
-    const SimilarityCode* codes;
-    const double* similarities;  // by code
+    const double* similarities;
     const double* weights;
 };
 
@@ -69,7 +67,7 @@ ZYRT_PREFETCH_INLINE void prefetch_turn_ahead(const SweepInputs& in, const Pendi
         const std::uint64_t begin = in.offsets[static_cast<std::size_t>(ahead)];
         const std::uint64_t end = in.offsets[static_cast<std::size_t>(ahead) + 1];
         prefetch_head(in.ids + begin, in.ids + end);
-        prefetch_head(in.codes + begin, in.codes + end);
+        prefetch_head(in.similarities + begin, in.similarities + end);
     }
 }
 
@@ -93,15 +91,15 @@ inline bool take_turn(NodeId w, const SweepInputs& in, NodeId* labels, PendingMa
         case 2: {  // a path's or a ring's nodes: decided without the tally
             const NodeId j = in.ids[begin];
             const NodeId k = in.ids[begin + 1];
-            const double p = in.similarities[in.codes[begin]] * in.weights[j];
-            const double q = in.similarities[in.codes[begin + 1]] * in.weights[k];
+            const double p = in.similarities[begin] * in.weights[j];
+            const double q = in.similarities[begin + 1] * in.weights[k];
             winner = VoteTally::winner_of_two(labels[j], p, labels[k], q);
             break;
         }
         default:
             for (std::uint64_t i = begin; i < end; ++i) {
                 const NodeId k = in.ids[i];
-                const double p = in.similarities[in.codes[i]] * in.weights[k];
+                const double p = in.similarities[i] * in.weights[k];
                 tally.add(labels[k], p);
             }
             winner = tally.take_winner();

@@ -13,7 +13,6 @@
 
 #include "adjacency.hpp"
 #include "int_hash_map.hpp"
-#include "similarity_rows.hpp"
 
 namespace zyrt {
 

@@ -25,16 +25,15 @@ inline ::testing::AssertionResult same_bits(double actual, double expected) {
     return ::testing::AssertionFailure() << buffer;
 }
 
-// Every field, every list entry and code, and every double bit for bit.
+// Every field, every list entry and every double bit for bit.
 inline void expect_same_model(const zyrt::ZYRT_Core& a, const zyrt::ZYRT_Core& b) {
     EXPECT_EQ(a.node_count, b.node_count);
     EXPECT_EQ(a.edge_count, b.edge_count);
     EXPECT_EQ(a.neighbors.offsets(), b.neighbors.offsets());
     EXPECT_TRUE(a.neighbors.ids() == b.neighbors.ids());
-    EXPECT_TRUE(a.similarity.codes() == b.similarity.codes());
     ASSERT_EQ(a.similarity.values().size(), b.similarity.values().size());
     for (std::size_t i = 0; i < a.similarity.values().size(); ++i)
-        ASSERT_TRUE(same_bits(a.similarity.values()[i], b.similarity.values()[i])) << "similarity " << i;
+        ASSERT_TRUE(same_bits(a.similarity.values()[i], b.similarity.values()[i])) << "entry " << i;
     ASSERT_EQ(a.strength.size(), b.strength.size());
     for (std::size_t u = 0; u < a.strength.size(); ++u)
         ASSERT_TRUE(same_bits(a.strength[u], b.strength[u])) << "strength of " << u;

@@ -68,17 +68,12 @@ std::vector<std::pair<NodeId, double>> similarity_entries(const ZYRT_Core& model
     return entries;
 }
 
-// The size of the lists' multiset intersection, by a plain merge walk over
-// every copy, and the sum of the lists' lengths.
-struct PairCounts {
-    std::int64_t common;
-    std::int64_t degree_sum;
-};
-
-PairCounts merge_walk_counts(const ZYRT_Core& model, NodeId u, NodeId v) {
+// (c + 1) / (union + 1), with c the size of the lists' multiset
+// intersection by a plain merge walk over every copy.
+double merge_walk_similarity(const ZYRT_Core& model, NodeId u, NodeId v) {
     const std::vector<NodeId> a = expanded_list(model, u);
     const std::vector<NodeId> b = expanded_list(model, v);
-    std::int64_t common = 0;
+    std::int32_t common = 0;
     for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
         if (a[i] < b[j]) {
             ++i;
@@ -90,14 +85,8 @@ PairCounts merge_walk_counts(const ZYRT_Core& model, NodeId u, NodeId v) {
             ++j;
         }
     }
-    return {common, static_cast<std::int64_t>(a.size() + b.size())};
-}
-
-// (c + 1) / (union + 1), c and union from the merge walk.
-double merge_walk_similarity(const ZYRT_Core& model, NodeId u, NodeId v) {
-    const PairCounts counts = merge_walk_counts(model, u, v);
-    const std::int64_t union_count = counts.degree_sum - counts.common;
-    return (static_cast<double>(counts.common) + 1.0) / (static_cast<double>(union_count) + 1.0);
+    const std::int64_t union_count = static_cast<std::int64_t>(a.size() + b.size()) - common;
+    return (static_cast<double>(common) + 1.0) / (static_cast<double>(union_count) + 1.0);
 }
 
 // Fields that every built model must satisfy whatever its input.
@@ -337,22 +326,6 @@ double threshold_in_input_order(const ZYRT_Core& model, const std::vector<Edge>&
     return share + mean;
 }
 
-// Degrees from 1 to hundreds, common counts up to dozens: over a thousand
-// distinct (common, degree sum) pairs, most of them beyond the range coded
-// directly, so the hashed codes' tables grow several times.
-test_graphs::Graph skewed_degrees() {
-    test_graphs::Graph graph{"skewed degrees", 1500, {}};
-    std::uint32_t state = 5;
-    for (int i = 0; i < 20000; ++i) {
-        state = state * 1103515245u + 12345u;
-        const std::uint32_t a = (state >> 8) % 1500;
-        state = state * 1103515245u + 12345u;
-        const std::uint32_t b = (state >> 8) % 1500;
-        graph.edges.emplace_back(static_cast<NodeId>(a * a / 1500), static_cast<NodeId>(b));
-    }
-    return graph;
-}
-
 // Graphs whose lists take every way of counting common neighbours: short
 // lists, a hub against short lists, dense lists (a clique) with and without
 // a repeat or a self-loop among them, and a random multigraph.
@@ -386,8 +359,6 @@ std::vector<std::pair<NodeId, std::vector<Edge>>> varied_graphs() {
     graphs.emplace_back(500, random_edges);
     const test_graphs::Graph heavy = test_graphs::repeated_past_a_byte();
     graphs.emplace_back(heavy.n, heavy.edges);
-    const test_graphs::Graph skewed = skewed_degrees();
-    graphs.emplace_back(skewed.n, skewed.edges);
     return graphs;
 }
 
@@ -408,47 +379,6 @@ TEST(GraphModel, EverySimilarityStrengthAndTheThresholdOnVariedGraphs) {
         EXPECT_EQ(lists_of(model), lists_from_edges(n, edges));
         expect_invariants(model);
         EXPECT_TRUE(same_bits(model.similarity_threshold, threshold_in_input_order(model, edges)));
-    }
-}
-
-TEST(GraphModel, CodesAreTheRanksOfTheDistinctPairsOnAnyNumberOfThreads) {
-    for (const test_graphs::Graph& graph : {skewed_degrees(), test_graphs::repeated_past_a_byte()}) {
-        SCOPED_TRACE(graph.name);
-        const ZYRT_Core alone(graph.n, graph.edges);
-        // Every entry's (common, degree sum) pair, and the distinct ones in order.
-        std::vector<std::pair<std::int64_t, std::int64_t>> pairs;  // (degree sum, common)
-        for (std::size_t u = 0; u < alone.neighbors.size(); ++u) {
-            for (const NodeId v : alone.neighbors[u]) {
-                const PairCounts counts = merge_walk_counts(alone, static_cast<NodeId>(u), v);
-                pairs.emplace_back(counts.degree_sum, counts.common);
-            }
-        }
-        std::vector<std::pair<std::int64_t, std::int64_t>> distinct = pairs;
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        ASSERT_EQ(alone.similarity.values().size(), distinct.size());
-        for (std::size_t entry = 0; entry < pairs.size(); ++entry) {
-            const auto rank = std::lower_bound(distinct.begin(), distinct.end(), pairs[entry]) - distinct.begin();
-            ASSERT_EQ(alone.similarity.codes()[entry], static_cast<std::uint32_t>(rank)) << "entry " << entry;
-        }
-        if (graph.name == "skewed degrees") {
-            EXPECT_GT(distinct.size(), 1000u);
-        }
-
-        std::vector<std::int32_t> rows;
-        for (const auto& [u, v] : graph.edges) {
-            rows.push_back(u);
-            rows.push_back(v);
-        }
-        for (const int threads : {2, 3, 8}) {
-            zyrt::Parallelism parallelism;
-            parallelism.threads = threads;
-            parallelism.min_edges_per_thread = 1;
-            parallelism.block_size = 7;
-            expect_same_model(ZYRT_Core(graph.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, graph.edges.size(), 2),
-                                        nullptr, parallelism),
-                              alone);
-        }
     }
 }
 

@@ -26,8 +26,7 @@ constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
 TEST(MemoryBudget, TheNeedOfAModelIsWhatTheBuiltModelHolds) {
     // The need must never exceed what a model takes (or models that fit
-    // would be refused), and counts all of it but the distinct similarities,
-    // which the edges alone do not tell.
+    // would be refused), and counts all of it.
     const std::vector<std::pair<zyrt::NodeId, std::vector<zyrt::Edge>>> graphs = {
         {0, {}},
         {5, {}},
@@ -36,10 +35,7 @@ TEST(MemoryBudget, TheNeedOfAModelIsWhatTheBuiltModelHolds) {
     };
     for (const auto& [n, edges] : graphs) {
         const zyrt::ZYRT_Core model(n, edges);
-        EXPECT_EQ(zyrt::model_bytes_needed(static_cast<std::uint64_t>(n), edges.size()) +
-                      model.similarity.values().capacity() * sizeof(double),
-                  model.model_bytes())
-            << n;
+        EXPECT_EQ(zyrt::model_bytes_needed(static_cast<std::uint64_t>(n), edges.size()), model.model_bytes()) << n;
     }
 }
 

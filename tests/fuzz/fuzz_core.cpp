@@ -292,10 +292,8 @@ void check_result(const Input& input) {
     require(on_threads.neighbors.ids() == from_array.neighbors.ids() &&
                 on_threads.neighbors.offsets() == from_array.neighbors.offsets(),
             "threads built other lists");
-    require(on_threads.similarity.codes() == from_array.similarity.codes() &&
-                on_threads.similarity.values().size() == from_array.similarity.values().size() &&
-                same_bits(on_threads.similarity.values().data(), from_array.similarity.values().data(),
-                          from_array.similarity.values().size()) &&
+    require(same_bits(on_threads.similarity.values().data(), from_array.similarity.values().data(),
+                      from_array.similarity.values().size()) &&
                 same_bits(on_threads.strength.data(), from_array.strength.data(), from_array.strength.size()) &&
                 same_bits(&on_threads.similarity_threshold, &from_array.similarity_threshold, 1),
             "threads built other similarities, strengths or threshold");

@@ -68,7 +68,7 @@ def test_ctrl_c_stops_construction_and_detection_soon():
 
 def test_memory_running_out_raises_memory_error_and_leaves_the_interpreter_usable():
     run_child("""
-        n, edges = grid(1200)  # a model of some 70 MB
+        n, edges = grid(1000)
         small = np.array([(0, 1)], dtype=np.int32)
         limit_to(48 << 20)
         for attempt in range(3):
