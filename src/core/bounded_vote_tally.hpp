@@ -69,12 +69,6 @@ public:
         return winner;
     }
 
-    // Heap bytes of a tally for this many votes.
-    static std::size_t bytes_for(std::size_t max_votes) {
-        return slot_count_for(max_votes) * sizeof(Slot) + 2 * (max_votes + 1) * sizeof(Label) +
-               (max_votes + 1) * 40;  // the walk order's pool and buckets, about
-    }
-
 private:
     static constexpr Label kEmpty = -1;
 

@@ -52,8 +52,9 @@ inline std::int32_t bit_marked_intersection_size(const std::vector<std::uint64_t
     for (std::size_t j = 0; j < b.size(); ++j) {
         const auto id = static_cast<std::uint64_t>(b[j]);
         count += static_cast<std::int32_t>((bits_of_a[id / 64] >> (id % 64)) & 1u);
-        const bool copied_in_both = copies_b.several(j) & (((copied_bits_of_a[id / 64] >> (id % 64)) & 1u) != 0);
-        if (copied_in_both)
+        // Both tests are taken, without a branch between them.
+        const auto copied_in_a = static_cast<unsigned>((copied_bits_of_a[id / 64] >> (id % 64)) & 1u);
+        if ((static_cast<unsigned>(copies_b.several(j)) & copied_in_a) != 0)
             count += static_cast<std::int32_t>(std::min(copies_b[j], copies_a[position_in_list(a, b[j])])) - 1;
     }
     return count;
