@@ -25,8 +25,8 @@ constexpr double kEuler = 2.718281828459045;
 
 // log(strength[k] + e) for every node: the same double that a per-vote
 // computation would give, made once per call instead of once per vote.
-std::vector<double> vote_weights(const std::vector<double>& strength, Crew& crew, std::size_t block_size) {
-    std::vector<double> weights(strength.size());
+UnsetVector<double> vote_weights(const std::vector<double>& strength, Crew& crew, std::size_t block_size) {
+    UnsetVector<double> weights(strength.size());
     Unpaced unpaced;
     share_blocks(crew, strength.size(), block_size, unpaced, [&](std::size_t begin, std::size_t end, unsigned) {
         for (std::size_t k = begin; k < end; ++k) {
@@ -177,7 +177,7 @@ LevelSchedule propagation_schedule(const ZYRT_Core& model, const std::vector<Nod
 std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,
                               const std::vector<NodeId>& sweep_order, std::int32_t max_iter, CheckpointPacer& pacer,
                               Crew& crew, const Parallelism& parallelism, PropagationWork* work) {
-    const std::vector<double> weights =
+    const UnsetVector<double> weights =
         vote_weights(model.strength, crew, std::max<std::size_t>(1, parallelism.block_size));
     const SweepInputs in{model.neighbors.offsets().data(), model.neighbors.ids().data(),
                          model.similarity.values().data(), weights.data()};
