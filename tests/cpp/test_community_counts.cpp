@@ -36,7 +36,9 @@ CommunityCounts from_edges(const CountCase& c, unsigned threads = 1) {
 }
 
 CommunityCounts from_model(const CountCase& c, unsigned threads = 1) {
-    const zyrt::ZYRT_Core model(c.nodes, zyrt::EdgeArray(c.ends.data(), c.ends.data() + 1, c.ends.size() / 2, 2));
+    std::vector<zyrt::Edge> edges;
+    for (std::size_t i = 0; i < c.ends.size(); i += 2) edges.emplace_back(c.ends[i], c.ends[i + 1]);
+    const zyrt::ZYRT_Core model(c.nodes, edges);
     return zyrt::count_by_community(model.neighbors, c.community.data(), threads);
 }
 
