@@ -51,6 +51,7 @@ _LARGEST_SIZES_SHOWN = 5
 _SHOWN_LABEL_CHARACTERS = 80
 # What the run's edge list holds in place of its edges once they are let go.
 _NO_EDGES: npt.NDArray[np.int32] = np.empty((0, 2), dtype=np.int32)
+_NO_EDGES.flags.writeable = False
 
 
 @dataclass
