@@ -19,6 +19,7 @@ EDGES = np.array([[0, 1], [1, 2], [2, 0]], dtype=np.int32)
 NATIVE_MEMBERS = {
     _native.Model: {
         "detect": lambda model: model.detect(1),
+        "community_counts": lambda model: model.community_counts(np.array([0, 0, 1], np.int32)),
         "node_count": lambda model: model.node_count,
         "edge_count": lambda model: model.edge_count,
         "model_bytes": lambda model: model.model_bytes,
