@@ -274,7 +274,7 @@ def _warn_about_the_input(state: _Run, quiet: bool) -> None:
 def _detect(state: _Run, max_iter: int, progress: Progress, keep_edges: bool) -> None:
     """Builds the model and detects; modularity's counts come from the model,
     so that the edges, as large as the model's own ids, are let go before
-    detection, where memory peaks (unless keep_edges: the plot draws them)."""
+    detection (unless keep_edges: the plot draws them)."""
     edge_list = state.edge_list
     assert edge_list is not None
     state.edge_count = len(edge_list.edges)

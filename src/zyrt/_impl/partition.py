@@ -832,8 +832,8 @@ def detect(
 def partition_of(indexed: IndexedEdges, max_iter: int, threads: int = 1) -> Partition[Any]:
     """The partition detected in the graph. Once the model is built, the
     edges' ids (as large as the model's own ids) are let go, unless the
-    caller holds them still: detection, where memory peaks, runs without
-    them, and modularity's counts come from the model."""
+    caller holds them still: detection runs without them, and modularity's
+    counts come from the model."""
     nodes = indexed.nodes
     model = build_model(indexed.node_count, indexed.edges, threads)
     del indexed
