@@ -67,13 +67,20 @@ def grouped_edges(edges: int, seed: int = 7) -> np.ndarray:
     return pairs
 
 
-# detect's stages, each the call of one function of the package's workings.
-STAGES = {
-    "number": (labels, "index_integer_labels"),
-    "build": (native_detector, "build_model"),
-    "detect": (native_detector, "detect_communities"),
-    "count": (partition, "community_counts"),
-}
+# detect's stages, each the call of one function of the package's workings,
+# looked up where the package's code calls it from (a name that this build
+# of the package does not have is passed over, so that builds whose code
+# differs are measured alike).
+STAGES = (
+    ("number", labels, "index_integer_labels"),
+    ("build", native_detector, "build_model"),
+    ("build", partition, "build_model"),
+    ("detect", native_detector, "detect_communities"),
+    ("detect", partition, "detect_communities"),
+    ("count", partition, "community_counts"),
+    ("count", partition, "model_counts"),
+)
+STAGE_NAMES = tuple(dict.fromkeys(stage for stage, _, _ in STAGES))
 
 
 @contextmanager
@@ -103,9 +110,9 @@ def stage_peaks(peaks: dict[str, int]) -> Iterator[None]:
 
         return run
 
-    originals = {stage: getattr(module, name) for stage, (module, name) in STAGES.items()}
-    for stage, (module, name) in STAGES.items():
-        setattr(module, name, marked(stage, originals[stage]))
+    present = [(stage, module, name, getattr(module, name)) for stage, module, name in STAGES if hasattr(module, name)]
+    for stage, module, name, original in present:
+        setattr(module, name, marked(stage, original))
     sampler = threading.Thread(target=sample, daemon=True)
     sampler.start()
     try:
@@ -113,8 +120,8 @@ def stage_peaks(peaks: dict[str, int]) -> Iterator[None]:
     finally:
         done.set()
         sampler.join()
-        for stage, (module, name) in STAGES.items():
-            setattr(module, name, originals[stage])
+        for _, module, name, original in present:
+            setattr(module, name, original)
 
 
 def main() -> None:
@@ -145,7 +152,7 @@ def main() -> None:
     }
     if args.stages:
         figures["stage_peak_bytes_per_edge"] = {
-            stage: round((peaks[stage] - before) / args.edges, 1) for stage in STAGES if stage in peaks
+            stage: round((peaks[stage] - before) / args.edges, 1) for stage in STAGE_NAMES if stage in peaks
         }
     print(json.dumps(figures))
 

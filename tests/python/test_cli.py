@@ -8,6 +8,7 @@ import pty
 import random
 import subprocess
 import sys
+import weakref
 from pathlib import Path
 
 import pytest
@@ -322,3 +323,40 @@ def test_progress_draws_only_when_shown_and_always_times():
         report(0.5)
     assert hidden.getvalue() == ""
     assert set(progress.timings) == set(silent.timings) == {"build"}
+
+
+@pytest.mark.parametrize("plot", [False, True])
+def test_the_command_detects_without_the_edges_unless_it_draws_them(tmp_path, monkeypatch, capsys, plot):
+    """The edges are let go once the model is built, so that detection, where
+    memory peaks, runs without them; the summary says what it said before.
+    A plot draws the edges, which are then kept."""
+    from zyrt._impl import cli
+
+    graph = tmp_path / "graph.txt"
+    graph.write_text("1 2\n2 3\n3 1\n3 4\n4 4\n4 5\n5 6\n6 4\n1 2\n")
+    arguments = [str(graph), "-o", str(tmp_path / "rows.tsv"), "--stats", str(tmp_path / "stats.json")]
+    if plot:
+        pytest.importorskip("matplotlib")
+        arguments += ["--plot", str(tmp_path / "plot.svg")]
+    expected = zyrt(*arguments, "--summary", "5")
+    built_from = []
+    build, detect = command_module.build_model, command_module.detect_communities
+
+    def build_model(node_count, edges, threads, report):
+        built_from.append(weakref.ref(edges))
+        return build(node_count, edges, threads, report)
+
+    def detect_communities(model, max_iter, threads):
+        assert (built_from[0]() is not None) == plot
+        return detect(model, max_iter, threads)
+
+    monkeypatch.setattr(command_module, "build_model", build_model)
+    monkeypatch.setattr(command_module, "detect_communities", detect_communities)
+    assert cli.main([*arguments, "--summary", "5"]) == 0
+    assert len(built_from) == 1
+    summary = capsys.readouterr().err
+    timeless = [line for line in summary.splitlines() if not line.lstrip().startswith("time")]
+    assert timeless == [line for line in expected.stderr.decode().splitlines() if not line.lstrip().startswith("time")]
+    assert "9 edges" in summary and "modularity" in summary
+    stats = json.loads((tmp_path / "stats.json").read_text())
+    assert stats["edges"] == 9

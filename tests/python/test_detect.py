@@ -6,6 +6,7 @@ import math
 import subprocess
 import sys
 import warnings
+import weakref
 
 import igraph
 import networkit as nk
@@ -545,3 +546,46 @@ def test_times_stay_times_at_every_resolution(unit):
     nodes = zyrt.detect(days).nodes
     assert not any(isinstance(node, int) for node in nodes)
     assert [np.datetime64(node, unit) for node in nodes] == list(np.unique(days))
+
+
+def _weighted_triples():
+    return [("a", "b", 2), ("b", "c", 1), ("c", "a", 3), ("c", "d", 1)]
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda: np.array([[10, 11], [11, 12], [12, 10], [12, 13], [13, 13], [10, 11]], dtype=np.int32),
+        lambda: np.array([[10, 11], [11, 12], [12, 10], [12, 13]], dtype=np.int64),
+        lambda: [("a", "b"), ("b", "c"), ("c", "a"), ("c", "d"), ("d", "d")],
+        lambda: pd.DataFrame({"source": [1, 2, 3, 3], "target": [2, 3, 1, 4]}),
+        _weighted_triples,
+    ],
+    ids=["int32 array", "int64 array", "pairs", "DataFrame", "weighted triples"],
+)
+def test_detection_runs_without_the_numbered_edges(monkeypatch, make):
+    """Memory peaks in detection: by then the edges' ids, as large as the
+    model's own, are let go (the model holds the graph, and modularity's
+    counts come from it), and the result is what it was."""
+    weight = True if make is _weighted_triples else None
+    expected = zyrt.detect(make(), weight=weight)
+    from zyrt._impl import partition
+
+    built_from = []
+    build, detect = partition.build_model, partition.detect_communities
+
+    def build_model(node_count, edges, threads):
+        built_from.append(weakref.ref(edges))
+        return build(node_count, edges, threads)
+
+    def detect_communities(model, max_iter, threads):
+        assert built_from[0]() is None, "the numbered edges are alive in detection"
+        return detect(model, max_iter, threads)
+
+    monkeypatch.setattr(partition, "build_model", build_model)
+    monkeypatch.setattr(partition, "detect_communities", detect_communities)
+    result = zyrt.detect(make(), weight=weight)
+    assert len(built_from) == 1
+    assert result.membership == expected.membership
+    assert result.modularity == expected.modularity
+    assert result.summary().equals(expected.summary())

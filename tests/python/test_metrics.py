@@ -164,6 +164,38 @@ def test_native_counts_refuse_ids_they_cannot_count(edges, community, message):
         _native.community_counts(edges, community)
 
 
+def test_counts_from_the_model_are_the_edge_lists_counts():
+    """The model's lists hold every edge end (a repeated pair, a self-loop's
+    two ends): counted from them, the very integers of the edge list."""
+    rng = np.random.default_rng(5)
+    for nodes, edges, communities in [(1, 3, 1), (6, 20, 3), (300, 4000, 40)]:
+        ends = rng.integers(0, nodes, (edges, 2)).astype(np.int32)
+        ends[::7, 1] = ends[::7, 0]  # self-loops
+        ends[1::5] = ends[::5][: len(ends[1::5])]  # repeated pairs
+        model = _native.Model(nodes + 2, ends)  # two isolated nodes
+        detected = model.detect(50)[1]
+        for community in (detected, rng.integers(0, communities, nodes + 2).astype(np.int32)):
+            expected = _native.community_counts(ends, community)
+            for threads in (1, 3):
+                inside, degree = model.community_counts(community, threads=threads)
+                assert inside.tolist() == expected[0].tolist()
+                assert degree.tolist() == expected[1].tolist()
+
+
+@pytest.mark.parametrize(
+    ("community", "error", "message"),
+    [
+        (np.array([0, 1], np.int32), ValueError, "1-D array of 3 community numbers"),
+        (np.zeros((3, 1), np.int32), ValueError, "1-D array of 3 community numbers"),
+        (np.array([0, -1, 0], np.int32), ValueError, "must not be negative"),
+        (np.zeros(3, np.int64), TypeError, "int32, not int64"),
+    ],
+)
+def test_counts_from_the_model_refuse_communities_that_do_not_fit(community, error, message):
+    with pytest.raises(error, match=message):
+        _native.Model(3, np.array([[0, 1], [1, 2]], np.int32)).community_counts(community)
+
+
 def test_native_counts_refuse_a_wider_dtype_as_every_binding_does():
     # The wrong dtype is a TypeError in every binding, the wrong shape a ValueError.
     with pytest.raises(TypeError, match=r"\(m, 2\).*int32, not int64"):

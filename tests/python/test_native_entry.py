@@ -19,6 +19,7 @@ EDGES = np.array([[0, 1], [1, 2], [2, 0]], dtype=np.int32)
 NATIVE_MEMBERS = {
     _native.Model: {
         "detect": lambda model: model.detect(1),
+        "community_counts": lambda model: model.community_counts(np.array([0, 0, 1], np.int32)),
         "node_count": lambda model: model.node_count,
         "edge_count": lambda model: model.edge_count,
         "model_bytes": lambda model: model.model_bytes,
@@ -85,6 +86,9 @@ def test_a_half_built_table_of_labels_is_refused_as_an_argument():
 WITH_THREADS = {
     "Model": lambda threads: _native.Model(3, EDGES, threads=threads),
     "Model.detect": lambda threads: _native.Model(3, EDGES).detect(1, threads=threads),
+    "Model.community_counts": lambda threads: _native.Model(3, EDGES).community_counts(
+        np.zeros(3, np.int32), threads=threads
+    ),
     "read_edge_list": lambda threads: _native.read_edge_list(b"1 2\n", threads=threads),
     "first_appearance_ids": lambda threads: _native.first_appearance_ids(np.arange(4), threads=threads),
     "community_counts": lambda threads: _native.community_counts(EDGES, np.zeros(3, np.int32), threads=threads),
@@ -120,6 +124,7 @@ def test_threads_is_checked_the_one_way(call):
         lambda: _native.Model(3, EDGES.astype(np.float64)),
         lambda: _native.community_counts(EDGES.astype(np.int64), np.zeros(3, np.int32)),
         lambda: _native.community_counts(EDGES, np.zeros(3, np.float32)),
+        lambda: _native.Model(3, EDGES).community_counts(np.zeros(3, np.int64)),
         lambda: _native.first_appearance_ids(np.arange(4, dtype=np.float64)),
         lambda: _native.write_rows(io.BytesIO(), "tsv", np.arange(1.0), np.zeros(1, np.int64), ["a"]),
     ],

@@ -14,6 +14,7 @@
 
 #include "bindings.hpp"
 #include "built_instance.hpp"
+#include "community_counts.hpp"
 #include "edge_refusal.hpp"
 #include "entry.hpp"
 #include "python_support.hpp"
@@ -160,6 +161,22 @@ public:
         return py::make_tuple(owning_array(std::move(result.walk_order)), owning_array(std::move(result.community)));
     }
 
+    // (inside, degree): modularity's counts per community for community[v]
+    // of every node v, taken from the model's lists: what community_counts
+    // gives from the edges the model was built from.
+    py::tuple community_counts(const py::handle& community_source, Threads threads) const {
+        const auto community = array_of<std::int32_t>(community_source, "community");
+        if (community.ndim() != 1 || community.shape(0) != model_->node_count)
+            throw py::value_error("community must be a 1-D array of " + std::to_string(model_->node_count) +
+                                  " community numbers, one per node");
+        CommunityCounts counts;
+        {
+            py::gil_scoped_release unlocked;
+            counts = count_by_community(model_->neighbors, community.data(), threads.count);
+        }
+        return py::make_tuple(owning_array(std::move(counts.inside)), owning_array(std::move(counts.degree)));
+    }
+
     std::int32_t node_count() const { return model_->node_count; }
     std::int32_t edge_count() const { return model_->edge_count; }
     std::size_t model_bytes() const { return model_->model_bytes(); }
@@ -185,6 +202,13 @@ void bind_model(py::module_& module) {
             "detect",
             [](Built<Model> self, std::int32_t max_iter, Threads threads) { return self->detect(max_iter, threads); },
             entry(), py::arg("max_iter"), py::kw_only(), py::arg("threads") = 1)
+        .def(
+            "community_counts",
+            [](Built<Model> self, const py::handle& community, Threads threads) {
+                return self->community_counts(community, threads);
+            },
+            entry(), py::arg("community"), py::kw_only(), py::arg("threads") = 1,
+            "(inside, degree): per community, the edges with both ends in it, and the edge ends at its nodes.")
         .def_property_readonly("node_count", [](Built<Model> self) { return self->node_count(); })
         .def_property_readonly("edge_count", [](Built<Model> self) { return self->edge_count(); })
         .def_property_readonly("model_bytes", [](Built<Model> self) { return self->model_bytes(); });

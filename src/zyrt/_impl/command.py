@@ -24,7 +24,7 @@ from typing import Any, TextIO
 import numpy as np
 import numpy.typing as npt
 
-from ..metrics import CommunityCounts, community_counts, modularity_of
+from ..metrics import CommunityCounts, modularity_of
 from ._platform import peak_resident_bytes
 from .community_figures import CommunityFigures, community_figures
 from .edge_list import EdgeList, first_label_unfit_for_tsv
@@ -35,7 +35,7 @@ from .json_chunks import json_chunks
 from .karate_club import NAME as KARATE_CLUB
 from .karate_club import FactionAgreement, agreement_with_factions, karate_club_edge_list
 from .limits import thread_count
-from .native_detector import Assignment, build_model, detect_communities
+from .native_detector import Assignment, build_model, detect_communities, model_counts
 from .output import format_for, write_rows
 from .output_files import Output, OutputError, open_output
 from .progress import Progress
@@ -49,6 +49,9 @@ _LARGE_INPUT_BYTES = 16 << 20
 _LARGE_EDGE_COUNT = 200_000
 _LARGEST_SIZES_SHOWN = 5
 _SHOWN_LABEL_CHARACTERS = 80
+# What the run's edge list holds in place of its edges once they are let go.
+_NO_EDGES: npt.NDArray[np.int32] = np.empty((0, 2), dtype=np.int32)
+_NO_EDGES.flags.writeable = False
 
 
 @dataclass
@@ -57,7 +60,8 @@ class _Run:
 
     source: str | None  # a path, STANDARD_INPUT, or None for the karate club
     threads: int
-    edge_list: EdgeList | None = None
+    edge_list: EdgeList | None = None  # its edges let go once the model is built (see _detect)
+    edge_count: int = 0
     bytes_read: int = 0
     assignment: Assignment | None = None
     counts: CommunityCounts | None = None  # per community, as the detector numbered them
@@ -116,7 +120,7 @@ def run(options: argparse.Namespace) -> int:
         state.edge_list = _read(state, options, progress)
         _check_labels_fit(state.edge_list, output_format)
         _warn_about_the_input(state, quiet)
-        _detect(state, options.max_iter, progress)
+        _detect(state, options.max_iter, progress, keep_edges=image is not None)
         if options.relabel_like is not None:
             _relabel(state, options.relabel_like, progress)
         _score(state, progress)
@@ -267,15 +271,21 @@ def _warn_about_the_input(state: _Run, quiet: bool) -> None:
             _warn(warning)
 
 
-def _detect(state: _Run, max_iter: int, progress: Progress) -> None:
+def _detect(state: _Run, max_iter: int, progress: Progress, keep_edges: bool) -> None:
+    """Builds the model and detects; modularity's counts come from the model,
+    so that the edges, as large as the model's own ids, are let go before
+    detection (unless keep_edges: the plot draws them)."""
     edge_list = state.edge_list
     assert edge_list is not None
-    edges = edge_list.edges
-    large = len(edges) >= _LARGE_EDGE_COUNT
+    state.edge_count = len(edge_list.edges)
+    large = state.edge_count >= _LARGE_EDGE_COUNT
     with progress.stage("build", "building the graph model", announce=large, measured=True) as report:
-        model = build_model(edge_list.node_count, edges, state.threads, report)
+        model = build_model(edge_list.node_count, edge_list.edges, state.threads, report)
+    if not keep_edges:
+        state.edge_list = edge_list = dataclasses.replace(edge_list, edges=_NO_EDGES)
     with progress.stage("detect", "detecting communities", announce=large):
         state.assignment = detect_communities(model, max_iter, state.threads)
+        state.counts = model_counts(model, state.assignment.community, state.threads)
     del model  # its memory is better spent on writing the result
 
 
@@ -299,8 +309,8 @@ def _relabel(state: _Run, path: str, progress: Progress) -> None:
 def _score(state: _Run, progress: Progress) -> None:
     edge_list, assignment = state.edge_list, state.assignment
     assert edge_list is not None and assignment is not None
+    assert state.counts is not None
     with progress.stage("score", "scoring the communities"):
-        state.counts = community_counts(edge_list.edges, assignment.community, state.threads)
         state.modularity = modularity_of(state.counts)
         if state.source is None:
             state.factions = agreement_with_factions(edge_list.indexed.label_list(), state.numbers.tolist())
@@ -417,7 +427,7 @@ def _print_summary(stream: TextIO, state: _Run, timings: dict[str, float], large
     assert edge_list is not None and assignment is not None
     sizes = np.sort(assignment.sizes())[::-1]
     largest = ", ".join(str(size) for size in sizes[:_LARGEST_SIZES_SHOWN].tolist())
-    lines = [f"zyrt: {edge_list.name}: {edge_list.node_count} nodes, {len(edge_list.edges)} edges"]
+    lines = [f"zyrt: {edge_list.name}: {edge_list.node_count} nodes, {state.edge_count} edges"]
     format_line = _format_line(edge_list)
     if format_line is not None:
         lines.append(f"  format       {format_line}")
@@ -481,7 +491,7 @@ def _statistics_json(
         "compression": edge_list.compression,
         "bytes_read": state.bytes_read,
         "nodes": edge_list.node_count,
-        "edges": len(edge_list.edges),
+        "edges": state.edge_count,
         "communities": len(sizes),
         "largest_community": int(sizes.max(initial=0)),
         "community_sizes": sizes,

@@ -12,6 +12,7 @@ import numpy as np
 import numpy.typing as npt
 
 from .. import _native
+from ..metrics import CommunityCounts
 
 
 @dataclass(frozen=True)
@@ -58,5 +59,10 @@ def detect_communities(model: _native.Model, max_iter: int, threads: int = 1) ->
     return Assignment(node_order, community)
 
 
-def assign(node_count: int, edges: npt.NDArray[np.integer[Any]], max_iter: int, threads: int = 1) -> Assignment:
-    return detect_communities(build_model(node_count, edges, threads), max_iter, threads)
+def model_counts(model: _native.Model, community: npt.NDArray[np.int32], threads: int = 1) -> CommunityCounts:
+    """Modularity's counts for community[id] of every node, taken from the
+    model: the integers metrics.community_counts gives from the edges the
+    model was built from, so that those edges need not outlive the model's
+    construction."""
+    inside, degree = model.community_counts(community, threads=threads)
+    return CommunityCounts(inside, degree, model.edge_count)

@@ -13,13 +13,13 @@ from typing import TYPE_CHECKING, Any, Generic, TypeVar, overload
 import numpy as np
 import numpy.typing as npt
 
-from ..metrics import CommunityCounts, community_counts, modularity_of, same_grouping
+from ..metrics import CommunityCounts, modularity_of, same_grouping
 from . import public
 from .adapters import WeightsIgnoredWarning, index_graph
 from .community_figures import CommunityFigures, community_figures
 from .labels import IndexedEdges, as_list
 from .limits import check_max_iter, thread_count
-from .native_detector import assign, community_count, community_sizes
+from .native_detector import build_model, community_count, community_sizes, detect_communities, model_counts
 from .node_matching import NodesDiffer, positions_in
 from .relabelling import relabel_after
 
@@ -825,11 +825,18 @@ def detect(
     """
     sweeps = check_max_iter(max_iter, "max_iter")
     count = thread_count(threads)
-    indexed = index_graph(graph, source, target, weight)
-    return partition_of(indexed, sweeps, count)
+    # Handed on, not held here: partition_of lets the numbered edges go.
+    return partition_of(index_graph(graph, source, target, weight), sweeps, count)
 
 
 def partition_of(indexed: IndexedEdges, max_iter: int, threads: int = 1) -> Partition[Any]:
-    assignment = assign(indexed.node_count, indexed.edges, max_iter, threads)
-    counts = community_counts(indexed.edges, assignment.community, threads)
-    return Partition(indexed.nodes, assignment.node_order, assignment.community, modularity_of(counts), counts)
+    """The partition detected in the graph. Once the model is built, the
+    edges' ids (as large as the model's own ids) are let go, unless the
+    caller holds them still: detection runs without them, and modularity's
+    counts come from the model."""
+    nodes = indexed.nodes
+    model = build_model(indexed.node_count, indexed.edges, threads)
+    del indexed
+    assignment = detect_communities(model, max_iter, threads)
+    counts = model_counts(model, assignment.community, threads)
+    return Partition(nodes, assignment.node_order, assignment.community, modularity_of(counts), counts)
