@@ -98,8 +98,7 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
     // nodes are pending and the levels' shared work shrinks.
     const auto worth_a_shared_sweep = [&](std::uint64_t expected_read) {
         return schedule.shared_step_count() > 0 &&
-               worth_sharing(expected_read / schedule.shared_step_count(), members,
-                             parallelism.min_units_per_thread);
+               worth_sharing(expected_read / schedule.shared_step_count(), members, parallelism.min_units_per_thread);
     };
     const NodeId* const nodes = schedule.nodes().data();
     std::int32_t sweeps_run = 0;

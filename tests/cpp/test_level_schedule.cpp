@@ -106,13 +106,13 @@ TEST(LevelSchedule, ALevelIsSharedWhenEveryMembersPartReachesTheThreshold) {
         std::vector<bool> steps_shared;  // a run of levels not shared is one step
     };
     const Case cases[] = {
-        {4, 125, {true, true}, {true, true}},
-        {4, 126, {true, false}, {true, false}},
-        {4, 175, {true, false}, {true, false}},
-        {4, 176, {false, false}, {false}},
-        {2, 350, {true, false}, {true, false}},
-        {2, 351, {false, false}, {false}},
-        {1, 0, {false, false}, {false}},  // on one thread nothing is shared
+        {4, 125, {true, true}, {true, true}},     // level 1 just reaches it
+        {4, 126, {true, false}, {true, false}},   // and just misses
+        {4, 175, {true, false}, {true, false}},   // level 0 just reaches it
+        {4, 176, {false, false}, {false}},        // and just misses: one step
+        {2, 350, {true, false}, {true, false}},   // two members, each with half
+        {2, 351, {false, false}, {false}},        // and just misses
+        {1, 0, {false, false}, {false}},          // on one thread nothing is shared
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.members << " members, " << c.min_units_per_member);
