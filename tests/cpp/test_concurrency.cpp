@@ -165,6 +165,7 @@ TEST(Concurrency, SharedConstructionBuildsTheOneThreadModel) {
 
 TEST(Concurrency, SharedDetectionGivesTheOneThreadItems) {
     std::size_t shared_steps = 0;
+    std::size_t switched = 0;  // detections with shared sweeps and, as fewer nodes are pending, sweeps alone
     for (const test_graphs::Graph& graph : test_graphs::families()) {
         SCOPED_TRACE(graph.name);
         const ZYRT_Core model(graph.n, graph.edges);
@@ -186,10 +187,18 @@ TEST(Concurrency, SharedDetectionGivesTheOneThreadItems) {
                     EXPECT_GT(detection.work.shared_steps, 0u);
                 }
                 shared_steps += detection.work.shared_steps;
+                if (threads > 1 && max_iter == 50) {
+                    bool sweeps_of_kind[2] = {false, false};  // alone, shared
+                    for (const zyrt::SweepWork& sweep :
+                         zyrt::detect_labels(model, max_iter, nullptr, mixed(threads)).work.sweeps)
+                        sweeps_of_kind[sweep.shared > 0] = true;
+                    switched += sweeps_of_kind[0] && sweeps_of_kind[1];
+                }
             }
         }
     }
     EXPECT_GT(shared_steps, 1000u);
+    EXPECT_GT(switched, 0u);
 }
 
 // With the sizes as they are by default, on a graph large enough for them.
