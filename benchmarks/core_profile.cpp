@@ -71,13 +71,13 @@ std::string schedule_json(const zyrt::ZYRT_Core& model, const zyrt::Parallelism&
     const auto members = static_cast<unsigned>(parallelism.threads);
     const zyrt::LevelSchedule schedule = zyrt::propagation_schedule(model, order, members, parallelism);
     std::size_t widest = 0;
-    std::size_t narrow = 0;  // levels too narrow to share
+    std::size_t narrow = 0;  // levels of fewer nodes than a shared level needs
     std::uint64_t narrow_entries = 0;
     std::size_t single = 0;
     for (const zyrt::LevelSchedule::Level& level : schedule.levels()) {
         widest = std::max(widest, level.nodes);
         single += level.nodes == 1;
-        if (!level.shared) {
+        if (level.nodes < parallelism.min_level_nodes) {
             ++narrow;
             narrow_entries += level.entries;
         }

@@ -93,13 +93,10 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
     for (unsigned member = 0; member < members; ++member)
         tallies.emplace_back(member > 0 || caller_takes_small_tally ? schedule.longest_shared_list() : 0);
     std::vector<MemberSweep> done[2] = {std::vector<MemberSweep>(members), std::vector<MemberSweep>(members)};
-    // A sweep is shared when the last one read enough entries per shared
-    // step to outweigh the waits between steps: as the labels settle, fewer
-    // nodes are pending and the levels' shared work shrinks.
-    const auto worth_a_shared_sweep = [&](std::uint64_t expected_read) {
-        return schedule.shared_step_count() > 0 &&
-               worth_sharing(expected_read / schedule.shared_step_count(), members, parallelism.min_units_per_thread);
-    };
+    // A sweep is shared when the last one read enough entries per step to
+    // outweigh the waits between steps.
+    const std::uint64_t shared_from =
+        std::uint64_t{parallelism.min_entries_per_level} * std::max<std::size_t>(1, schedule.steps().size());
     const NodeId* const nodes = schedule.nodes().data();
     std::int32_t sweeps_run = 0;
 
@@ -110,7 +107,7 @@ std::int32_t sweeps_by_level(const ZYRT_Core& model, const SweepInputs& in, cons
         while (changed && sweeps < max_iter) {
             MemberSweep& mine = done[sweeps % 2][member];
             mine = MemberSweep{};
-            if (worth_a_shared_sweep(expected_read)) {
+            if (schedule.shared_step_count() > 0 && expected_read >= shared_from) {
                 for (const LevelSchedule::Step& step : schedule.steps()) {
                     if (step.shared) {
                         auto [first, end] = schedule.part(step, member);
@@ -173,7 +170,8 @@ LevelSchedule propagation_schedule(const ZYRT_Core& model, const std::vector<Nod
     const std::size_t entries = model.neighbors.entry_count();
     const std::size_t max_shared_list =
         std::max<std::size_t>(parallelism.max_member_list, entries / (64 * std::size_t{members}));
-    return LevelSchedule(model.neighbors, sweep_order, members, parallelism.min_units_per_thread, max_shared_list);
+    return LevelSchedule(model.neighbors, sweep_order, members, parallelism.min_level_nodes,
+                         parallelism.min_entries_per_level, max_shared_list);
 }
 
 std::int32_t propagate_labels(const ZYRT_Core& model, std::vector<NodeId>& labels,

@@ -39,7 +39,7 @@ std::vector<std::int32_t> levels_of(const AdjacencyLists& lists, const std::vect
 }  // namespace
 
 LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<NodeId>& sweep_order, unsigned members,
-                             std::size_t min_units_per_member, std::size_t max_shared_list) {
+                             std::size_t min_level_nodes, std::size_t min_level_entries, std::size_t max_shared_list) {
     std::size_t level_count = 0;
     std::vector<std::int32_t> level = levels_of(lists, sweep_order, level_count);
 
@@ -61,8 +61,9 @@ LevelSchedule::LevelSchedule(const AdjacencyLists& lists, const std::vector<Node
         const std::size_t end = level_start[l + 1];
         std::uint64_t entries = 0;
         for (std::size_t i = first; i < end; ++i) entries += lists.length(static_cast<std::size_t>(nodes_[i]));
-        const bool shared = worth_sharing(entries + (end - first), members, min_units_per_member);
-        levels_.push_back(Level{end - first, entries, shared});
+        levels_.push_back(Level{end - first, entries});
+        const bool shared =
+            members > 1 && (end - first >= min_level_nodes || (end - first >= 2 && entries >= 2 * min_level_entries));
         if (!shared) {
             if (!steps_.empty() && !steps_.back().shared) {
                 steps_.back().end = end;

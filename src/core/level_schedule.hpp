@@ -14,9 +14,9 @@
 // the levels one after another make the sweep.
 //
 // Steps, in level order:
-// - A shared step is one level whose work is worth sharing (worth_sharing
-//   below: its nodes and their list entries count, so the last levels of a
-//   graph with hubs, narrow but with long lists, may be shared). It is cut
+// - A shared step is one level of at least min_level_nodes nodes, or of at
+//   least two nodes and twice min_level_entries list entries (the last
+//   levels of a graph with hubs are narrow, their lists long). It is cut
 //   into one part per member of about equal work (a node and each entry of
 //   its list one unit each); each member takes the same part in every sweep,
 //   so its rows stay in its caches. The level's lists longer than
@@ -35,15 +35,6 @@
 
 namespace zyrt {
 
-// Whether units of work (a node and each entry of its list one unit each)
-// are worth sharing among members, each of whom then waits at a barrier:
-// only when every member's part holds at least min_units_per_member. The
-// one rule for a level and for a whole sweep (its expected entries per
-// shared level).
-inline bool worth_sharing(std::uint64_t units, unsigned members, std::size_t min_units_per_member) {
-    return members > 1 && units >= std::uint64_t{min_units_per_member} * members;
-}
-
 class LevelSchedule {
 public:
     struct Step {
@@ -59,11 +50,10 @@ public:
     struct Level {
         std::size_t nodes = 0;
         std::uint64_t entries = 0;  // list entries of its nodes
-        bool shared = false;        // a shared step of its own
     };
 
     LevelSchedule(const AdjacencyLists& lists, const std::vector<NodeId>& sweep_order, unsigned members,
-                  std::size_t min_units_per_member, std::size_t max_shared_list);
+                  std::size_t min_level_nodes, std::size_t min_level_entries, std::size_t max_shared_list);
 
     // All nodes, level after level, each level in sweep order.
     const std::vector<NodeId>& nodes() const { return nodes_; }

@@ -35,13 +35,12 @@ struct Parallelism {
     int threads = 1;
     // Each thread takes at least this many edges; fewer threads otherwise.
     std::size_t min_edges_per_thread = std::size_t{1} << 14;
-    // Propagation: a level of the sweep is shared only when each thread's
-    // part holds at least this many units of work (a node and each entry of
-    // its list one unit each), and a sweep only when it is expected to read
-    // that many list entries per thread and shared level; the rest run on
-    // the calling thread alone. Below it, the wait at the barrier after a
-    // level costs more than the level's shared work saves.
-    std::size_t min_units_per_thread = 4096;
+    // Propagation: a level of the sweep with fewer nodes is decided by the
+    // calling thread alone, unless its lists hold twice this many entries;
+    // and a sweep that is expected to read fewer list entries than this per
+    // level runs on the calling thread alone.
+    std::size_t min_level_nodes = 48;
+    std::size_t min_entries_per_level = 2048;
     // Propagation: a list longer than this and than 1/64 of the model's
     // entries per thread is decided by the calling thread, also within a
     // shared level, so that the other threads' tallies stay small.

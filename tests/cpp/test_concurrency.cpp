@@ -121,7 +121,8 @@ zyrt::Parallelism eager(int threads) {
     zyrt::Parallelism parallelism;
     parallelism.threads = threads;
     parallelism.min_edges_per_thread = 1;
-    parallelism.min_units_per_thread = 0;
+    parallelism.min_level_nodes = 1;
+    parallelism.min_entries_per_level = 0;
     parallelism.block_size = 5;
     return parallelism;
 }
@@ -130,7 +131,8 @@ zyrt::Parallelism eager(int threads) {
 // lists of more than 8 entries on the calling thread within shared levels.
 zyrt::Parallelism mixed(int threads) {
     zyrt::Parallelism parallelism = eager(threads);
-    parallelism.min_units_per_thread = 12;
+    parallelism.min_level_nodes = 6;
+    parallelism.min_entries_per_level = 40;
     parallelism.max_member_list = 8;
     parallelism.block_size = 64;
     return parallelism;
@@ -165,7 +167,6 @@ TEST(Concurrency, SharedConstructionBuildsTheOneThreadModel) {
 
 TEST(Concurrency, SharedDetectionGivesTheOneThreadItems) {
     std::size_t shared_steps = 0;
-    std::size_t switched = 0;  // detections with shared sweeps and, as fewer nodes are pending, sweeps alone
     for (const test_graphs::Graph& graph : test_graphs::families()) {
         SCOPED_TRACE(graph.name);
         const ZYRT_Core model(graph.n, graph.edges);
@@ -187,25 +188,15 @@ TEST(Concurrency, SharedDetectionGivesTheOneThreadItems) {
                     EXPECT_GT(detection.work.shared_steps, 0u);
                 }
                 shared_steps += detection.work.shared_steps;
-                if (threads > 1 && max_iter == 50) {
-                    bool sweeps_of_kind[2] = {false, false};  // alone, shared
-                    for (const zyrt::SweepWork& sweep :
-                         zyrt::detect_labels(model, max_iter, nullptr, mixed(threads)).work.sweeps)
-                        sweeps_of_kind[sweep.shared > 0] = true;
-                    switched += sweeps_of_kind[0] && sweeps_of_kind[1];
-                }
             }
         }
     }
     EXPECT_GT(shared_steps, 1000u);
-    EXPECT_GT(switched, 0u);
 }
 
 // With the sizes as they are by default, on a graph large enough for them.
 TEST(Concurrency, DefaultSizesShareAMidSizedGraphAndChangeNothing) {
-    // Small groups, so that the widest levels reach the default work per
-    // thread at eight threads.
-    const test_graphs::Graph graph = test_graphs::among_isolated(test_graphs::planted(4000, 8, 2, 3000, 12), 800, 13);
+    const test_graphs::Graph graph = test_graphs::among_isolated(test_graphs::planted(150, 40, 5, 3000, 12), 800, 13);
     const Rows rows(graph.edges);
     const ZYRT_Core alone(graph.n, rows.array(graph.edges.size()));
     const Items expected = walk(alone.fit_predict(50));

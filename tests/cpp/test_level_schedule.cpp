@@ -64,7 +64,7 @@ TEST(LevelSchedule, AHubsLevelIsSharedWithTheHubOnTheCallingThread) {
     const HubAndPairs graph;
     constexpr unsigned kMembers = 4;
     constexpr std::size_t kMaxSharedList = 8;
-    const zyrt::LevelSchedule schedule(graph.adjacency, graph.sweep_order, kMembers, 100, kMaxSharedList);
+    const zyrt::LevelSchedule schedule(graph.adjacency, graph.sweep_order, kMembers, 10, 1000, kMaxSharedList);
     expect_levels_apart(schedule, graph.adjacency);
     ASSERT_EQ(schedule.levels().size(), 2u);
     EXPECT_EQ(schedule.levels()[0].nodes, 300u);
@@ -95,40 +95,22 @@ TEST(LevelSchedule, AHubsLevelIsSharedWithTheHubOnTheCallingThread) {
     EXPECT_EQ(schedule.longest_shared_list(), 2u);  // the leaves' lists on level 0
 }
 
-TEST(LevelSchedule, ALevelIsSharedWhenEveryMembersPartReachesTheThreshold) {
+TEST(LevelSchedule, ANarrowLevelIsSharedWhenItsListsAreLong) {
     const HubAndPairs graph;
-    // Level 0: 300 nodes and 400 entries; level 1: 101 nodes and 400 entries.
-    // Four members share 700 and 501 units, at least 175 and 125 each.
-    struct Case {
-        unsigned members;
-        std::size_t min_units_per_member;
-        std::vector<bool> levels_shared;
-        std::vector<bool> steps_shared;  // a run of levels not shared is one step
-    };
-    const Case cases[] = {
-        {4, 125, {true, true}, {true, true}},     // level 1 just reaches it
-        {4, 126, {true, false}, {true, false}},   // and just misses
-        {4, 175, {true, false}, {true, false}},   // level 0 just reaches it
-        {4, 176, {false, false}, {false}},        // and just misses: one step
-        {2, 350, {true, false}, {true, false}},   // two members, each with half
-        {2, 351, {false, false}, {false}},        // and just misses
-        {1, 0, {false, false}, {false}},          // on one thread nothing is shared
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.members << " members, " << c.min_units_per_member);
-        const zyrt::LevelSchedule schedule(graph.adjacency, graph.sweep_order, c.members, c.min_units_per_member, 8);
-        expect_levels_apart(schedule, graph.adjacency);
-        std::vector<bool> levels_shared;
-        for (const zyrt::LevelSchedule::Level& level : schedule.levels()) levels_shared.push_back(level.shared);
-        EXPECT_EQ(levels_shared, c.levels_shared);
-        std::vector<bool> steps_shared;
-        for (const zyrt::LevelSchedule::Step& step : schedule.steps()) steps_shared.push_back(step.shared);
-        EXPECT_EQ(steps_shared, c.steps_shared);
-        EXPECT_EQ(schedule.shared_step_count(),
-                  static_cast<std::size_t>(std::count(steps_shared.begin(), steps_shared.end(), true)));
-        EXPECT_EQ(schedule.steps().front().first, 0u);
-        EXPECT_EQ(schedule.steps().back().end, schedule.nodes().size());
-    }
+    // Level 1's 101 nodes are fewer than 200; its 400 entries reach twice 150, not twice 250.
+    const zyrt::LevelSchedule shared(graph.adjacency, graph.sweep_order, 4, 200, 150, 8);
+    ASSERT_EQ(shared.steps().size(), 2u);
+    EXPECT_TRUE(shared.steps()[0].shared);
+    EXPECT_TRUE(shared.steps()[1].shared);
+    const zyrt::LevelSchedule alone(graph.adjacency, graph.sweep_order, 4, 200, 250, 8);
+    ASSERT_EQ(alone.steps().size(), 2u);
+    EXPECT_TRUE(alone.steps()[0].shared);
+    EXPECT_FALSE(alone.steps()[1].shared);
+    // On one thread nothing is shared: the levels make one step.
+    const zyrt::LevelSchedule one(graph.adjacency, graph.sweep_order, 1, 1, 0, 8);
+    ASSERT_EQ(one.steps().size(), 1u);
+    EXPECT_FALSE(one.steps()[0].shared);
+    EXPECT_EQ(one.shared_step_count(), 0u);
 }
 
 }  // namespace

@@ -284,7 +284,8 @@ void check_result(const Input& input) {
     zyrt::Parallelism shared;
     shared.threads = 2;
     shared.min_edges_per_thread = 1;
-    shared.min_units_per_thread = 0;
+    shared.min_level_nodes = 1;
+    shared.min_entries_per_level = 0;
     shared.block_size = 16;
     const ZYRT_Core on_threads(input.n, zyrt::EdgeArray(rows.data(), rows.data() + 1, input.edges.size(), 2), nullptr,
                                shared);
