@@ -563,6 +563,10 @@ def _weighted_triples():
     ],
     ids=["int32 array", "int64 array", "pairs", "DataFrame", "weighted triples"],
 )
+@pytest.mark.skipif(
+    sys.version_info < (3, 11),
+    reason="CPython 3.10 keeps a call's arguments on the caller's stack until the call returns",
+)
 def test_detection_runs_without_the_numbered_edges(monkeypatch, make):
     """Memory peaks in detection: by then the edges' ids, as large as the
     model's own, are let go (the model holds the graph, and modularity's
