@@ -87,7 +87,7 @@ CommunityCounts count_by_community(const std::int32_t* ends, std::size_t edge_co
 
 CommunityCounts count_by_community(const AdjacencyLists& lists, const std::int32_t* community, unsigned threads) {
     const std::size_t communities = communities_of(community, lists.size());
-    const std::uint64_t entries = lists.offsets().back();
+    const std::uint64_t entries = lists.entry_count();
     // Parts of consecutive nodes, cut where a part's share of the entries begins.
     const auto first_node_of = [&](std::size_t part, std::size_t parts) {
         const std::uint64_t entry = entries * part / parts;
