@@ -7,9 +7,15 @@
 //   once the barrier opens (the arrivals are acquire-release, the opening a
 //   release that the waiters acquire).
 // - A waiter spins briefly (most steps end within microseconds of one
-//   another), then yields, then sleeps on a condition variable, so that a
-//   thread that waits long, while the calling thread works alone, leaves its
-//   core to others.
+//   another), then yields for up to a millisecond, then sleeps on a
+//   condition variable, so that a thread that waits long, while the calling
+//   thread works alone, leaves its core to others. The yields matter both
+//   ways: a thread that slept is woken tens of microseconds after the
+//   barrier opens, and a sweep with hundreds of short levels then waits for
+//   it at nearly every one; while a yielding thread sees the opening at once
+//   on a quiet machine, yet gives its core to any thread that wants it on a
+//   loaded one, where spinning instead would hold back the very thread that
+//   all wait for.
 // - cancel() opens the barrier for good: every wait, under way or later,
 //   returns false at once. Nothing waits for the arrivals any more.
 // - Waiting never allocates and never throws.
@@ -59,10 +65,12 @@ public:
 
 private:
     // Spinning ends after this long (the clock is read every so many
-    // spins), then come a few dozen yields.
+    // spins), yielding after kYieldTime more (the clock read every so many
+    // yields).
     static constexpr std::chrono::microseconds kSpinTime{20};
     static constexpr int kSpinsPerClockRead = 32;
-    static constexpr int kYields = 64;
+    static constexpr std::chrono::microseconds kYieldTime{1000};
+    static constexpr int kYieldsPerClockRead = 8;
 
     static void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -91,10 +99,13 @@ private:
                 relax();
             }
         } while (std::chrono::steady_clock::now() < spin_until);
-        for (int i = 0; i < kYields; ++i) {
-            if (passed(phase)) return;
-            std::this_thread::yield();
-        }
+        const auto yield_until = std::chrono::steady_clock::now() + kYieldTime;
+        do {
+            for (int i = 0; i < kYieldsPerClockRead; ++i) {
+                if (passed(phase)) return;
+                std::this_thread::yield();
+            }
+        } while (std::chrono::steady_clock::now() < yield_until);
         std::unique_lock<std::mutex> lock(mutex_);
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         woken_.wait(lock, [&] { return passed(phase); });
