@@ -16,6 +16,8 @@ import child
 import features as features_module
 
 HERE = Path(__file__).resolve().parent
+# Fields of the command's statistics with one item per community.
+PER_COMMUNITY = ("community_summary", "community_sizes")
 
 
 def _json_in(text: str) -> dict | None:
@@ -105,7 +107,8 @@ def ours(
             stats = _json_in(stats_path.read_text())
         elif found.command_stats == "flag":
             stats = _json_in(described.stderr) or _json_in(described.stdout)
-        result["stats"] = stats
+        # The per-community lists run to megabytes on large files; the results keep the figures.
+        result["stats"] = {key: value for key, value in (stats or {}).items() if key not in PER_COMMUNITY} or None
         result["stages"] = stats_stages(stats) or summary_stages(described.stderr)
         result["described_seconds"] = described.seconds
     stats_path.unlink(missing_ok=True)
