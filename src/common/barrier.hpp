@@ -7,15 +7,13 @@
 //   once the barrier opens (the arrivals are acquire-release, the opening a
 //   release that the waiters acquire).
 // - A waiter spins briefly (most steps end within microseconds of one
-//   another), then yields for up to a millisecond, then sleeps on a
-//   condition variable, so that a thread that waits long, while the calling
-//   thread works alone, leaves its core to others. The yields matter both
-//   ways: a thread that slept is woken tens of microseconds after the
-//   barrier opens, and a sweep with hundreds of short levels then waits for
-//   it at nearly every one; while a yielding thread sees the opening at once
-//   on a quiet machine, yet gives its core to any thread that wants it on a
-//   loaded one, where spinning instead would hold back the very thread that
-//   all wait for.
+//   another), yields for up to a millisecond, then sleeps on a condition
+//   variable, so that a thread that waits long, while the calling thread
+//   works alone, leaves its core to others. A thread woken from sleep comes
+//   back tens of microseconds late, which a sweep of hundreds of short
+//   levels would pay at each one; a yielding thread sees the opening at once
+//   on a quiet machine and, unlike a spinning one, hands its core to whoever
+//   needs it on a loaded one (often the very thread the others wait for).
 // - cancel() opens the barrier for good: every wait, under way or later,
 //   returns false at once. Nothing waits for the arrivals any more.
 // - Waiting never allocates and never throws.
