@@ -89,21 +89,24 @@ private:
         woken_.notify_all();
     }
 
+    // Whether the barrier passes phase within `time`, checked between
+    // pauses, the clock read every checks_per_clock_read of them.
+    template <typename Pause>
+    bool passes_within(unsigned phase, std::chrono::microseconds time, int checks_per_clock_read,
+                       Pause pause) const noexcept {
+        const auto until = std::chrono::steady_clock::now() + time;
+        do {
+            for (int i = 0; i < checks_per_clock_read; ++i) {
+                if (passed(phase)) return true;
+                pause();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+
     void wait_while_in(unsigned phase) noexcept {
-        const auto spin_until = std::chrono::steady_clock::now() + kSpinTime;
-        do {
-            for (int i = 0; i < kSpinsPerClockRead; ++i) {
-                if (passed(phase)) return;
-                relax();
-            }
-        } while (std::chrono::steady_clock::now() < spin_until);
-        const auto yield_until = std::chrono::steady_clock::now() + kYieldTime;
-        do {
-            for (int i = 0; i < kYieldsPerClockRead; ++i) {
-                if (passed(phase)) return;
-                std::this_thread::yield();
-            }
-        } while (std::chrono::steady_clock::now() < yield_until);
+        if (passes_within(phase, kSpinTime, kSpinsPerClockRead, relax)) return;
+        if (passes_within(phase, kYieldTime, kYieldsPerClockRead, [] { std::this_thread::yield(); })) return;
         std::unique_lock<std::mutex> lock(mutex_);
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         woken_.wait(lock, [&] { return passed(phase); });
