@@ -441,8 +441,8 @@ def _interpreter_floor():
     the standard modules that the command's entry needs: below it, nothing of
     the command can run, let alone report."""
     for mib in range(8, 64):
-        if (
-            subprocess.run(
+        try:
+            started = subprocess.run(
                 [
                     "prlimit",
                     f"--as={mib << 20}",
@@ -451,10 +451,14 @@ def _interpreter_floor():
                     "import argparse, contextlib, csv, errno, fcntl, io, json, mmap, re, signal, stat, threading",
                 ],
                 capture_output=True,
+                timeout=30,
                 check=False,
-            ).returncode
-            == 0
-        ):
+            )
+        except subprocess.TimeoutExpired:
+            # An interpreter starved of memory at start-up has been seen to
+            # spin instead of failing: it does not start at this size.
+            continue
+        if started.returncode == 0:
             return mib
     pytest.skip("the interpreter does not start in 64 MiB")
 
